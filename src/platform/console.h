@@ -1,0 +1,45 @@
+// The console: what the program shows the user and the keys it reads.
+// Line ends in text written here are "\n"; the terminal implementation turns them into CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Longest line the console's line input accepts; further keys are refused.
+inline constexpr std::size_t kMaxInputLineChars = 126;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Clears the screen; the cursor goes to the top-left corner.
+  virtual void clear_screen() = 0;
+  // Text output. A pending Ctrl-Break is acted on first.
+  virtual void write(std::string_view text) = 0;
+  // Line input with echo and Backspace, at most kMaxInputLineChars characters. Enter ends the
+  // line and moves to the start of the next line; the line end is not part of the result.
+  virtual std::string read_line() = 0;
+  // Key test: is a key waiting? Cheap enough to call after every pixel.
+  virtual bool key_pressed() = 0;
+  // Key read without echo: the next code from the keyboard buffer (a function key delivers
+  // two codes, 0 and then its scan code). A pending Ctrl-Break is acted on first.
+  virtual unsigned char read_key() = 0;
+  // From here on the screen shows the graphics mode; text goes through the video BIOS.
+  virtual void switch_to_bios_output() = 0;
+};
+
+// The console in use: the real one unless a test has put another in its place.
+Console& console();
+// Puts a console in place (nullptr brings back the real one). Used by tests.
+void set_console(Console* replacement);
+
+// Ctrl-Break: recorded asynchronously, acted on at the next console output or key read:
+// waiting keys are discarded, "^C" and a line end are written, and the program ends with 255.
+void record_break();
+bool break_pending();
+// Called by console implementations at output and key read; does not return when a break is pending.
+void act_on_pending_break(Console& console);
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Files as the program sees them: a directory search for one name, and raw files read
+// and written in blocks, with a status for every operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The file layer uses at most this many characters of a file name.
+inline constexpr std::size_t kMaxFileNameChars = 79;
+std::string file_layer_name(std::string_view name);
+
+enum class OpenMode { read, read_write };
+
+class RawFile {
+ public:
+  virtual ~RawFile() = default;
+  // Reads up to count bytes; fewer at the end of the file. Returns the bytes read (0 on error).
+  virtual std::size_t read(void* buffer, std::size_t count) = 0;
+  // Writes all count bytes; false on any failure, a short write included.
+  virtual bool write(const void* data, std::size_t count) = 0;
+  virtual bool seek(std::uint64_t position) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool sync() = 0;
+  virtual bool close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Directory search with attributes 27h: true for any existing non-directory (read-only and
+  // hidden files count); false for a directory or on any failure of the search.
+  virtual bool find_file(const std::string& name) = 0;
+  // Opens an existing file; nullptr on failure.
+  virtual std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) = 0;
+  // Creates a file for writing, emptying an existing one; nullptr on failure.
+  virtual std::unique_ptr<RawFile> create(const std::string& name) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  // The system's text for the latest failure, for messages such as "Permission denied".
+  virtual std::string last_error() const = 0;
+};
+
+// The file system in use: the real one unless a test has put another in its place.
+// Names are used as given: the driver forms each job file name with file_layer_name once, so
+// that a staging name beside it (the name plus a suffix) is not cut back onto the name itself.
+FileSystem& file_system();
+void set_file_system(FileSystem* replacement);
+
+}  // namespace platform

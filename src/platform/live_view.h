@@ -1,0 +1,26 @@
+// The live view: shows the emulated card's display memory while the picture forms, in a window
+// or on the terminal, chosen by LYAPUNOV_DISPLAY=window|terminal|none (default: the first that works).
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Checks LYAPUNOV_DISPLAY at start-up; a malformed value ends the program with exit code 1.
+void check_display_setting();
+// Opens the view once the display mode is set.
+void live_view_open();
+// Called from the key test: presents the picture when a frame is due (at most 60 per second)
+// and collects keys pressed in the window. Cheap when nothing is due.
+void live_view_poll();
+// Keys pressed in the window (closing the window counts as a key).
+bool live_view_key_waiting();
+unsigned char live_view_read_key();
+// Progress of the scan, shown in the window's title or the terminal view's status line.
+void live_view_set_status(std::string_view text);
+// Presents the last frame and closes a window; the terminal view stays on the screen.
+void live_view_close();
+// At start-up: clears a terminal view left by an earlier run (the text mode comes back).
+void live_view_clear_leftover();
+
+}  // namespace platform

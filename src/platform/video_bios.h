@@ -1,0 +1,45 @@
+// The video BIOS as the display code sees it: interrupt 10h with registers, a far call of a
+// BIOS routine, and byte access to display memory at segment:offset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct FarPointer {
+  std::uint16_t offset = 0;
+  std::uint16_t segment = 0;
+  bool is_null() const { return offset == 0 && segment == 0; }
+};
+
+struct BiosRegisters {
+  std::uint16_t ax = 0;
+  std::uint16_t bx = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+  // ES:DI: the buffer that 4F00h and 4F01h fill (256 bytes).
+  std::uint8_t* es_di = nullptr;
+};
+
+inline constexpr std::uint16_t kVbeSuccess = 0x004F;
+
+class VideoBios {
+ public:
+  virtual ~VideoBios() = default;
+  virtual void interrupt_10h(BiosRegisters& registers) = 0;
+  virtual void far_call(FarPointer routine, BiosRegisters& registers) = 0;
+  virtual std::uint8_t read_byte(std::uint16_t segment, std::uint16_t offset) = 0;
+  virtual void write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
+  // Block copies within one window; offset + count never passes 10000h.
+  virtual void read_block(std::uint16_t segment, std::uint16_t offset, std::uint8_t* out,
+                          std::size_t count) = 0;
+  virtual void write_block(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* data,
+                           std::size_t count) = 0;
+};
+
+// The video BIOS in use: the emulated card unless a test has put another in its place.
+VideoBios& video_bios();
+void set_video_bios(VideoBios* replacement);
+
+}  // namespace platform

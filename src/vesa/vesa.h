@@ -1,0 +1,14 @@
+// The true-colour display: mode setup through the VESA BIOS Extensions, the 64 KiB window
+// moved bank by bank, and pixels read and written in red, green, blue order.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint16_t kMode640x480TrueColour = 0x112;
+
+bool vesa_init(std::uint16_t mode);
+void vesa_set_bank(std::uint16_t bank);
+void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8_t green,
+                    std::uint8_t blue);
+void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
+                    std::uint8_t& blue);
