@@ -1,0 +1,66 @@
+#include "platform/heap.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/program_end.h"
+
+namespace platform {
+namespace {
+
+// The real heap. LYAPUNOV_HEAP_LIMIT (bytes) caps the size of a block it supplies, so that the
+// program's behaviour when the heap refuses can be seen from outside.
+class SystemHeap : public Heap {
+ public:
+  SystemHeap() {
+    if (const char* limit = std::getenv("LYAPUNOV_HEAP_LIMIT")) {
+      char* end = nullptr;
+      const unsigned long long value = std::strtoull(limit, &end, 10);
+      if (end != limit && *end == '\0') limit_bytes_ = value;
+    }
+  }
+  void* allocate(std::size_t bytes) override {
+    if (bytes > limit_bytes_) return nullptr;
+    return std::malloc(bytes);
+  }
+  void release(void* block) override { std::free(block); }
+
+ private:
+  unsigned long long limit_bytes_ = ~0ull;
+};
+
+Heap* replacement_heap = nullptr;
+
+}  // namespace
+
+Heap& heap() {
+  static SystemHeap system_heap;
+  return replacement_heap ? *replacement_heap : system_heap;
+}
+
+void set_heap(Heap* replacement) { replacement_heap = replacement; }
+
+void* heap_obtain(std::size_t bytes) {
+  void* block = heap().allocate(bytes);
+  if (block == nullptr) {
+    // The place shown is the size asked for: the only fact of the fault worth telling.
+    runtime_fault(kHeapOverflowFault, static_cast<std::uint16_t>(bytes >> 16),
+                  static_cast<std::uint16_t>(bytes));
+  }
+  return block;
+}
+
+void heap_return(void* block) { heap().release(block); }
+
+void runtime_fault(int number, std::uint16_t segment, std::uint16_t offset) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.\n", number, segment,
+                offset);
+  console().write(message);
+  end_program(number);
+}
+
+}  // namespace platform

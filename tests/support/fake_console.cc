@@ -1,0 +1,97 @@
+#include "support/fake_console.h"
+
+#include "platform/program_end.h"
+
+namespace testing_support {
+
+FakeConsole::FakeConsole() { platform::set_console(this); }
+FakeConsole::~FakeConsole() { platform::set_console(nullptr); }
+
+void FakeConsole::add_input(std::string_view bytes) {
+  input_.insert(input_.end(), bytes.begin(), bytes.end());
+}
+
+void FakeConsole::press_keys_after_polls(long polls, std::string_view bytes) {
+  delayed_keys_ = bytes;
+  polls_until_delayed_ = polls;
+  release_due_keys();
+}
+
+void FakeConsole::release_due_keys() {
+  if (polls_until_delayed_ == 0) {
+    add_input(delayed_keys_);
+    delayed_keys_.clear();
+    polls_until_delayed_ = -1;
+  }
+}
+
+void FakeConsole::check_break() {
+  if (!platform::break_pending()) return;
+  input_.clear();
+  output_ += "^C\n";
+  platform::end_program(255);
+}
+
+void FakeConsole::input_exhausted() {
+  output_ += "\n";
+  platform::end_program(255);
+}
+
+void FakeConsole::clear_screen() {
+  output_ += '\f';
+  ++clear_count_;
+}
+
+void FakeConsole::write(std::string_view text) {
+  check_break();
+  output_ += text;
+}
+
+std::string FakeConsole::read_line() {
+  check_break();
+  std::string line;
+  for (;;) {
+    if (input_.empty()) {
+      if (line.empty()) input_exhausted();
+      break;
+    }
+    const unsigned char byte = input_.front();
+    input_.pop_front();
+    if (byte == '\r') {
+      if (!input_.empty() && input_.front() == '\n') input_.pop_front();
+      break;
+    }
+    if (byte == '\n') break;
+    if (line.size() < platform::kMaxInputLineChars) line += static_cast<char>(byte);
+  }
+  output_ += line;
+  output_ += '\n';
+  return line;
+}
+
+bool FakeConsole::key_pressed() {
+  ++key_tests_;
+  if (polls_until_delayed_ > 0) {
+    --polls_until_delayed_;
+    release_due_keys();
+  }
+  return platform::break_pending() || !input_.empty();
+}
+
+unsigned char FakeConsole::read_key() {
+  check_break();
+  if (input_.empty()) input_exhausted();
+  const unsigned char byte = input_.front();
+  input_.pop_front();
+  ++keys_read_;
+  return byte;
+}
+
+void FakeConsole::switch_to_bios_output() { bios_output_ = true; }
+
+std::string FakeConsole::screen() const {
+  const std::size_t clear = output_.rfind('\f');
+  return clear == std::string::npos ? output_ : output_.substr(clear + 1);
+}
+
+}  // namespace testing_support

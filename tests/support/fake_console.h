@@ -1,0 +1,57 @@
+// A scripted console for tests: input bytes are queued up front or released after a number of
+// key tests, and everything written is recorded.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace testing_support {
+
+class FakeConsole : public platform::Console {
+ public:
+  // Puts the console in place for the lifetime of this object.
+  FakeConsole();
+  ~FakeConsole() override;
+
+  // Queues bytes for read_line and read_key; "\n" or "\r" ends a line.
+  void add_input(std::string_view bytes);
+  // The bytes become available once key_pressed has been called `polls` more times.
+  void press_keys_after_polls(long polls, std::string_view bytes);
+
+  void clear_screen() override;
+  void write(std::string_view text) override;
+  std::string read_line() override;
+  bool key_pressed() override;
+  unsigned char read_key() override;
+  void switch_to_bios_output() override;
+
+  // Everything written, with echoed lines; each clear_screen appends "\f".
+  const std::string& output() const { return output_; }
+  // The text written since the latest clear_screen.
+  std::string screen() const;
+  int clear_count() const { return clear_count_; }
+  long key_tests() const { return key_tests_; }
+  long keys_read() const { return keys_read_; }
+  bool bios_output() const { return bios_output_; }
+  std::size_t pending_input() const { return input_.size(); }
+
+ private:
+  void release_due_keys();
+  void check_break();
+  // Reading past the end of the script ends the program as the real console does at end of input.
+  [[noreturn]] void input_exhausted();
+
+  std::deque<unsigned char> input_;
+  std::string delayed_keys_;
+  long polls_until_delayed_ = -1;
+  std::string output_;
+  int clear_count_ = 0;
+  long key_tests_ = 0;
+  long keys_read_ = 0;
+  bool bios_output_ = false;
+};
+
+}  // namespace testing_support
