@@ -100,6 +100,11 @@ class PosixFileSystem : public FileSystem {
     return !S_ISDIR(status.st_mode);
   }
 
+  bool directory_exists(const std::string& name) override {
+    struct stat status;
+    return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  }
+
   std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) override {
     const int flags = (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     return open_with(name, flags, 0);

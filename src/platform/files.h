@@ -35,6 +35,7 @@ class FileSystem {
   // Directory search with attributes 27h: true for any existing non-directory (read-only and
   // hidden files count); false for a directory or on any failure of the search.
   virtual bool find_file(const std::string& name) = 0;
+  virtual bool directory_exists(const std::string& name) = 0;
   // Opens an existing file; nullptr on failure.
   virtual std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) = 0;
   // Creates a file for writing, emptying an existing one; nullptr on failure.

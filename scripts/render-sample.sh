@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release binary at build/lyapunov and renders the job
+# "sample" in the current directory (sample.dta and sample.pcx). Run again, it resumes the
+# finished job: paints it back and writes both files again.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/install-packages.sh"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_TESTS=OFF >/dev/null
+cmake --build "$top/build" --target lyapunov -j"$(nproc)"
+
+# amin, amax, bmin, bmax, sequence, growth rate, iterations, and the confirmation.
+printf '2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny' | "$top/build/lyapunov" sample
+echo "sample.dta and sample.pcx are in $(pwd)"

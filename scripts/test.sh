@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite twice: a regular build
+# with warnings as errors, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+"$top/scripts/install-packages.sh"
+
+run_suite() {
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -DLYAPUNOV_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+}
+
+run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLYAPUNOV_SANITIZE=ON

@@ -1,0 +1,86 @@
+#include "job/main_driver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/exponent.h"
+#include "engine/log_table.h"
+#include "engine/scan.h"
+#include "job/job_files.h"
+#include "job/param_entry.h"
+#include "job/param_file.h"
+#include "pcx/pcx.h"
+#include "platform/console.h"
+#include "platform/emulated_card.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/live_view.h"
+#include "platform/program_end.h"
+#include "platform/terminal_console.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+constexpr int kExitRegular = 0;
+constexpr int kExitNoDisplayMode = 1;
+constexpr int kExitJobFile = 2;
+
+// Exit code 2 is silent on the screen; the reason goes to standard error.
+[[noreturn]] void end_for_job_file(const std::string& reason) {
+  std::fprintf(stderr, "lyapunov: %s\n", reason.c_str());
+  platform::end_program(kExitJobFile);
+}
+
+std::string job_name_from(int argument_count, char** arguments) {
+  if (argument_count == 2) return arguments[1];
+  platform::console().write("Please input the filename : \n");
+  return platform::console().read_line();
+}
+
+}  // namespace
+
+void require_vesa() {
+  if (vesa_init(kMode640x480TrueColour)) {
+    platform::live_view_open();
+    return;
+  }
+  platform::console().write("You need a VESA compatible VGA-Card, with at least\n");
+  platform::console().write("1 MB videomemory for 640x480 with 16.7 mil colors !\n");
+  platform::end_program(kExitNoDisplayMode);
+}
+
+int run_program(int argument_count, char** arguments) {
+  // Settings are checked before anything is written.
+  platform::check_card_setting();
+  platform::check_display_setting();
+  platform::console_start_up();
+
+  const JobFileNames names = job_file_names(job_name_from(argument_count, arguments));
+  const bool resumed = platform::file_system().find_file(names.parameter_file);
+
+  FractalParams params;
+  if (resumed) {
+    if (load_params(names.parameter_file, params) != 0) end_for_job_file(param_file_error());
+    require_vesa();
+    pcx_load(0, 0, 639, 479, names.picture_file);
+  } else {
+    enter_params(params);
+    require_vesa();
+  }
+
+  platform::console().switch_to_bios_output();
+  auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
+  build_log_table(*table);
+  active_log_table = table;
+  platform::console().write("\a");
+
+  render_picture(params);
+
+  active_log_table = nullptr;
+  platform::heap_return(table);
+
+  std::string error;
+  if (!save_job_files(names, params, error)) end_for_job_file(error);
+  platform::live_view_close();
+  platform::end_program(kExitRegular);
+}
