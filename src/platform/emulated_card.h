@@ -2,6 +2,7 @@
 // The display code reaches it only through VideoBios; the live view reads its memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,18 +14,26 @@
 namespace platform {
 
 struct CardSettings {
-  bool has_vbe = true;               // "none" clears it
-  bool supports_mode_112h = true;    // "no112" clears it
-  bool set_mode_fails = false;       // "setfail"
-  std::uint16_t granularity_kib = 64;  // "granularity=4|16|64"
-  bool writable_window_b = false;    // "window=B"
-  bool window_function_null = false; // "winfunc=null"
+  bool has_vbe = true;                  // "none" clears it
+  bool supports_mode_112h = true;       // "no112" clears it
+  bool set_mode_fails = false;          // "setfail"
+  std::uint16_t granularity_kib = 64;   // "granularity=4|16|64"
+  bool writable_window_b = false;       // "window=B"
+  bool window_function_null = false;    // "winfunc=null"
   std::uint16_t bytes_per_line = 1920;  // "pitch=N", at least 1920
-  std::uint32_t memory_kib = 4096;      // "memory=N"
+  std::uint32_t memory_kib = 4096;      // "memory=N", a multiple of 64
 };
 
-// Parses a comma-separated LYAPUNOV_VBE value; on a malformed one returns false and sets error.
+// Parses a comma-separated LYAPUNOV_VBE value (empty: all defaults). On success settings holds
+// the defaults changed by the items; on a malformed value returns false, sets error to a
+// one-line description and leaves settings alone.
 bool parse_card_settings(std::string_view text, CardSettings& settings, std::string& error);
+
+// Where the card shows its window and its window function.
+inline constexpr std::uint16_t kCardWindowSegment = 0xA000;
+inline constexpr FarPointer kCardWindowFunction{0x1234, 0xC000};
+// The card's ROM, which holds the OEM string and the mode list named by the VbeInfoBlock.
+inline constexpr std::uint16_t kCardRomSegment = 0xC000;
 
 class EmulatedCard : public VideoBios {
  public:
@@ -47,12 +56,30 @@ class EmulatedCard : public VideoBios {
   // Counts every byte written to display memory, so a view can tell whether to redraw.
   std::uint64_t write_count() const { return write_count_; }
 
+  // The position of window 0 (A) or 1 (B), in granularity units, and how the window was moved.
+  std::uint16_t window_position(std::uint8_t window) const { return window_position_[window & 1]; }
+  std::uint64_t switches_by_far_call() const { return switches_by_far_call_; }
+  std::uint64_t switches_by_interrupt() const { return switches_by_interrupt_; }
+
  private:
+  bool mode_112h_usable() const;
+  bool window_exists(std::uint8_t window) const;
+  void controller_information(BiosRegisters& registers) const;
+  void mode_information(BiosRegisters& registers) const;
+  void set_mode(BiosRegisters& registers);
+  // 4F05h: BH = 0 sets window BL to position DX, BH = 1 returns it in DX.
+  void window_control(BiosRegisters& registers);
+  // The linear address of window offset `offset`, or nothing when segment is not the window's.
+  bool window_address(std::uint16_t segment, std::uint16_t offset, std::uint64_t& address) const;
+
   CardSettings settings_;
   std::vector<std::uint8_t> memory_;
+  std::array<std::uint8_t, 0x200> rom_{};
   bool mode_set_ = false;
-  std::uint32_t window_position_ = 0;  // in granularity units
+  std::array<std::uint16_t, 2> window_position_{};  // in granularity units
   std::uint64_t write_count_ = 0;
+  std::uint64_t switches_by_far_call_ = 0;
+  std::uint64_t switches_by_interrupt_ = 0;
 };
 
 // The program's card, made on first use from LYAPUNOV_VBE (a malformed setting ends the program
