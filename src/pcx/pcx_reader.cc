@@ -1,0 +1,68 @@
+// The PCX reader: paints a picture file's three plane rows per screen row back onto a rectangle.
+// The geometry comes from the caller, never from the file's header.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "pcx/pcx.h"
+#include "pcx/pcx_header.h"
+#include "pcx/pcx_stream.h"
+#include "platform/files.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+// Above this a byte is a run code; C0h itself is a pixel byte.
+constexpr std::uint8_t kHighestSingleByte = 0xC0;
+constexpr std::uint8_t kRunLengthBits = 0x3F;
+
+std::array<std::array<std::uint8_t, 3>, 1024> line_buffer;
+
+// A run that reaches past x2 ends the plane row; its remaining bytes are dropped.
+void decode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
+  unsigned x = x1;
+  while (x <= x2) {
+    const std::uint8_t b = get_byte();
+    if (b <= kHighestSingleByte) {
+      line_buffer[x][plane] = b;
+      ++x;
+      continue;
+    }
+    const unsigned n = b & kRunLengthBits;
+    const std::uint8_t v = get_byte();
+    const unsigned end = std::min<unsigned>(x + n, x2 + 1u);
+    for (; x < end; ++x) line_buffer[x][plane] = v;
+  }
+}
+
+// The job's picture is worth reading even from a file that may not be written to.
+std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
+  auto& files = platform::file_system();
+  if (auto file = files.open(path, platform::OpenMode::read_write)) return file;
+  return files.open(path, platform::OpenMode::read);
+}
+
+}  // namespace
+
+void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+              const std::string& path) {
+  pcx_file = open_picture(path);
+  // Without a file there is nothing to paint: the screen stays as it is.
+  if (!pcx_file) return;
+  pcx_take_buffer();
+  pcx_file->seek(kPcxHeaderBytes);
+  pcx_pos = kPcxPosRefillFirst;
+
+  for (unsigned y = y1; y <= y2; ++y) {
+    for (int plane = 0; plane < 3; ++plane) decode_plane_row(x1, x2, plane);
+    for (unsigned x = x1; x <= x2; ++x) {
+      const auto& entry = line_buffer[x];
+      vesa_put_pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), entry[0], entry[1],
+                     entry[2]);
+    }
+  }
+
+  pcx_file->close();
+  pcx_file.reset();
+  pcx_return_buffer();
+}

@@ -1,0 +1,82 @@
+// The PCX writer: a screen rectangle read back from the display, stored as three run-length
+// encoded plane rows (red, green, blue) per screen row.
+#include <array>
+#include <string>
+
+#include "pcx/pcx.h"
+#include "pcx/pcx_header.h"
+#include "pcx/pcx_stream.h"
+#include "platform/files.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+constexpr std::uint8_t kRowMarkGrey = 250;
+constexpr std::uint8_t kLongestRun = 63;
+constexpr std::uint8_t kRunCodeBits = 0xC0;
+
+// One screen row, indexed by the absolute column; byte 0 red, 1 green, 2 blue.
+std::array<std::array<std::uint8_t, 3>, 1024> line_buffer;
+std::uint8_t cur_byte = 0;
+
+bool save_succeeded = false;
+std::string save_error;
+
+void hand_over_run() {
+  run_code = static_cast<std::uint8_t>(run_code | kRunCodeBits);
+  put_byte();
+}
+
+// Each plane row is encoded by itself: no run reaches into the next one.
+void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
+  run_code = 0;
+  for (unsigned x = x1; x <= x2; ++x) {
+    cur_byte = line_buffer[x][plane];
+    if (x == x1) {
+      ++run_code;
+    } else if (cur_byte == run_value && run_code < kLongestRun) {
+      ++run_code;
+    } else {
+      hand_over_run();
+      run_code = 1;
+    }
+    run_value = cur_byte;
+  }
+  if (run_code > 0) hand_over_run();
+}
+
+}  // namespace
+
+void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+              const std::string& path) {
+  pcx_take_buffer();
+  pcx_clear_write_failure();
+  pcx_file = platform::file_system().create(path);
+  if (!pcx_file) pcx_note_write_failure("cannot create");
+
+  const auto header = pcx_header_bytes(pcx_header_for(x1, y1, x2, y2));
+  pcx_write_to_file(header.data(), header.size());
+  pcx_pos = 1;
+
+  // Even when the file is lost the whole rectangle is read and marked, as the user expects.
+  for (unsigned y = y1; y <= y2; ++y) {
+    for (unsigned x = x1; x <= x2; ++x) {
+      auto& entry = line_buffer[x];
+      vesa_get_pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), entry[0], entry[1],
+                     entry[2]);
+    }
+    for (int plane = 0; plane < 3; ++plane) encode_plane_row(x1, x2, plane);
+    // The row is encoded already, so the mark shows progress without reaching the file.
+    vesa_put_pixel(x1, static_cast<std::int32_t>(y), kRowMarkGrey, kRowMarkGrey, kRowMarkGrey);
+  }
+
+  pcx_write_out();
+  pcx_finish_file();
+  pcx_return_buffer();
+
+  save_succeeded = pcx_write_failure().empty();
+  save_error = save_succeeded ? std::string() : path + ": " + pcx_write_failure();
+}
+
+bool pcx_save_succeeded() { return save_succeeded; }
+const std::string& pcx_save_error() { return save_error; }
