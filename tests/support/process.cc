@@ -1,0 +1,128 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+std::string program_path() { return LYAPUNOV_BINARY; }
+
+namespace {
+
+void drain(int fd, std::string& into, bool& open) {
+  char buffer[65536];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  if (got > 0) {
+    into.append(buffer, static_cast<std::size_t>(got));
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    open = false;
+  }
+}
+
+}  // namespace
+
+ProcessResult run_program(const ProcessOptions& options) {
+  int input_pipe[2], output_pipe[2], error_pipe[2];
+  if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0) std::abort();
+
+  std::vector<std::string> argv_storage{program_path()};
+  argv_storage.insert(argv_storage.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> env_storage{"PATH=/usr/bin:/bin", "LYAPUNOV_DISPLAY=none"};
+  for (const auto& [key, value] : options.environment) env_storage.push_back(key + "=" + value);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input_pipe[0], 0);
+    dup2(output_pipe[1], 1);
+    dup2(error_pipe[1], 2);
+    for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0],
+                   error_pipe[1]})
+      close(fd);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_storage) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(input_pipe[0]);
+  close(output_pipe[1]);
+  close(error_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (!options.input.empty()) {
+    const ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
+    (void)ignored;
+  }
+  if (options.while_running) options.while_running(child, input_pipe[1]);
+  if (!options.keep_input_open || !options.while_running) close(input_pipe[1]);
+
+  ProcessResult result;
+  bool output_open = true, errors_open = true;
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
+  while (output_open || errors_open) {
+    pollfd fds[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+    poll(fds, 2, 100);
+    if (output_open && (fds[0].revents & (POLLIN | POLLHUP)))
+      drain(output_pipe[0], result.output, output_open);
+    if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
+      drain(error_pipe[0], result.errors, errors_open);
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  if (options.keep_input_open && options.while_running) close(input_pipe[1]);
+  close(output_pipe[0]);
+  close(error_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+  char pattern[] = "/tmp/lyapunov-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  const std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  if (std::system(command.c_str()) != 0) {
+    // Nothing to do: a leftover temporary directory harms no test.
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void write_file(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace testing_support

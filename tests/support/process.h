@@ -1,0 +1,53 @@
+// Runs the program as a child process, as a user would from a shell: in a directory of its own,
+// with bytes on standard input, settings in the environment, and its output collected.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the child ended by a signal
+  int signal = 0;      // the signal that ended it, if any
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+struct ProcessOptions {
+  std::string directory;
+  std::vector<std::string> arguments;  // after the program name
+  std::string input;                   // written to standard input, which is then closed
+  bool keep_input_open = false;        // leave standard input open after `input`
+  std::map<std::string, std::string> environment;  // added to a clean environment
+  // Called once the child runs, with its pid; may signal it, write more input, and so on.
+  std::function<void(pid_t child, int input_fd)> while_running;
+  double timeout_seconds = 120;
+};
+
+// The program under test, as built beside the tests.
+std::string program_path();
+
+ProcessResult run_program(const ProcessOptions& options);
+
+// A fresh empty directory under /tmp, removed by the destructor.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
+bool file_exists(const std::string& path);
+
+}  // namespace testing_support
