@@ -1,0 +1,115 @@
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/console.h"
+#include "platform/program_end.h"
+
+namespace platform {
+namespace {
+
+// Lock-free atomics only: all of these are touched from signal handlers.
+enum StopState : int { kNoStop = 0, kStopWaiting = 1, kStopTaken = 2 };
+std::atomic<int> stop_state{kNoStop};
+std::atomic<bool> stops_accepted{false};
+std::atomic<int> wake_read_fd{-1};
+std::atomic<int> wake_write_fd{-1};
+
+// Signals whose default action ends the process; the terminal is put back first.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+
+void end_by_default_action(int number) {
+  run_program_end_hooks();
+  // The signal is blocked while its handler runs; it is delivered again, now with the default
+  // action, as soon as the handler returns (a fault re-runs the faulting instruction).
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void on_break(int) {
+  const int saved_errno = errno;
+  record_break();
+  errno = saved_errno;
+}
+
+void on_stop(int number) {
+  const int saved_errno = errno;
+  if (stops_accepted.load()) {
+    record_stop_request();
+  } else {
+    end_by_default_action(number);
+  }
+  errno = saved_errno;
+}
+
+void on_fatal(int number) { end_by_default_action(number); }
+
+void install(int number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking read returns with EINTR, so the recorded signal is acted on.
+  action.sa_flags = 0;
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  prepare_wake_up_pipe();
+  install(SIGINT, on_break);
+  install(SIGTERM, on_stop);
+  install(SIGHUP, on_stop);
+  for (int number : kFatalSignals) install(number, on_fatal);
+}
+
+void accept_stop_requests() { stops_accepted.store(true); }
+
+void record_stop_request() {
+  int expected = kNoStop;
+  if (stop_state.compare_exchange_strong(expected, kStopWaiting)) wake_up_waiters();
+}
+
+bool stop_key_waiting() { return stop_state.load(std::memory_order_relaxed) == kStopWaiting; }
+
+bool take_stop_key() {
+  int expected = kStopWaiting;
+  return stop_state.compare_exchange_strong(expected, kStopTaken);
+}
+
+void prepare_wake_up_pipe() {
+  if (wake_read_fd.load() >= 0) return;
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (int end : ends) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+  }
+  wake_write_fd.store(ends[1]);
+  wake_read_fd.store(ends[0]);
+}
+
+int wake_up_fd() { return wake_read_fd.load(); }
+
+void wake_up_waiters() {
+  const int fd = wake_write_fd.load();
+  if (fd < 0) return;
+  const char byte = 1;
+  // A full pipe already wakes every waiter; the result does not matter.
+  [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+}
+
+void drain_wake_ups() {
+  const int fd = wake_read_fd.load();
+  if (fd < 0) return;
+  char bytes[64];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Signals as the console sees them. Ctrl-C (SIGINT) is Ctrl-Break. SIGTERM and SIGHUP ask the
+// scan to stop as a key would, so that the job is saved; before the scan has begun there is
+// nothing to save, and they end the program like the fatal signals do: the program-end hooks
+// run (the terminal gets its mode back), then the signal's default action.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals. Called once at start.
+void install_signal_handlers();
+
+// From here on SIGTERM and SIGHUP are stop requests instead of fatal (set when the scan is near).
+void accept_stop_requests();
+
+// A stop request is one key for the scan's key test: it is waiting until taken, and only the
+// first request counts; later ones are ignored, so that a save in progress is let finish.
+void record_stop_request();
+bool stop_key_waiting();
+// Takes the waiting stop key; false when there is none.
+bool take_stop_key();
+
+// A pipe whose read end becomes readable when a signal has been recorded, so that a console
+// blocked on its input wakes up and acts on it. -1 until prepare_wake_up_pipe has made it.
+void prepare_wake_up_pipe();
+int wake_up_fd();
+// Async-signal-safe.
+void wake_up_waiters();
+// Empties the pipe after a wake-up.
+void drain_wake_ups();
+
+}  // namespace platform
