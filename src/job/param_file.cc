@@ -1,0 +1,122 @@
+// The parameter file: nine CR LF lines in the order of the record, reals in their
+// 23-character form.
+#include "job/param_file.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "job/number_words.h"
+#include "job/real_format.h"
+#include "job/value_reader.h"
+#include "platform/files.h"
+
+namespace {
+
+enum ParamFileStatus : std::uint16_t {
+  kStatusOk = 0,
+  kStatusCannotOpen = 1,
+  kStatusMalformedNumber = 2,
+  kStatusCannotCreate = 3,
+  kStatusCannotWrite = 4,
+  kStatusCannotClose = 5,
+};
+
+constexpr const char* kLineEnd = "\r\n";
+
+std::string latest_error;
+
+std::uint16_t fail(std::uint16_t status, const std::string& path, const std::string& reason) {
+  latest_error = path + ": " + reason;
+  return status;
+}
+
+std::uint16_t fail_with_system_text(std::uint16_t status, const std::string& path,
+                                    const char* what) {
+  return fail(status, path, std::string(what) + ": " + platform::file_system().last_error());
+}
+
+// Reads the record's fields in file order; false at the first malformed number, whose field
+// is then 0 and whose word the reader still holds.
+bool read_fields(ValueReader& reader, FractalParams& params) {
+  long double* const bounds[] = {&params.amin, &params.amax, &params.bmin, &params.bmax};
+  for (long double* bound : bounds) {
+    const std::optional<long double> value = reader.read_real();
+    *bound = value.value_or(0.0L);
+    if (!value) return false;
+  }
+  std::uint16_t* const position[] = {&params.cur_x, &params.cur_y};
+  for (std::uint16_t* field : position) {
+    const std::optional<std::int64_t> value = reader.read_integer();
+    *field = low_16_bits(value.value_or(0));
+    if (!value) return false;
+  }
+  params.sequenz = reader.read_text(kMaxSequenzChars);
+  const std::optional<float> growth_rate = reader.read_single();
+  params.growth_rate = growth_rate.value_or(0.0f);
+  if (!growth_rate) return false;
+  const std::optional<std::int64_t> iterations = reader.read_integer();
+  params.iterations = low_16_bits(iterations.value_or(0));
+  return iterations.has_value();
+}
+
+// The nine lines, each with its line end.
+std::vector<std::string> file_lines(const FractalParams& params) {
+  std::vector<std::string> lines;
+  for (const long double bound : {params.amin, params.amax, params.bmin, params.bmax}) {
+    lines.push_back(real_form(bound));
+  }
+  lines.push_back(std::to_string(params.cur_x));
+  lines.push_back(std::to_string(params.cur_y));
+  lines.push_back(params.sequenz);
+  lines.push_back(real_form(params.growth_rate));
+  lines.push_back(std::to_string(params.iterations));
+  for (std::string& line : lines) line += kLineEnd;
+  return lines;
+}
+
+}  // namespace
+
+const std::string& param_file_error() { return latest_error; }
+
+std::uint16_t load_params(const std::string& path, FractalParams& params) {
+  latest_error.clear();
+  platform::FileSystem& files = platform::file_system();
+  const std::unique_ptr<platform::RawFile> file = files.open(path, platform::OpenMode::read);
+  if (file == nullptr) return fail_with_system_text(kStatusCannotOpen, path, "cannot open");
+
+  FileCharSource source(*file);
+  ValueReader reader(source);
+  if (!read_fields(reader, params)) {
+    file->close();
+    return fail(kStatusMalformedNumber, path,
+                "line " + std::to_string(reader.word_line()) + " holds the malformed word \"" +
+                    reader.word() + "\"");
+  }
+  if (!file->close()) return fail_with_system_text(kStatusCannotClose, path, "cannot close");
+  return kStatusOk;
+}
+
+std::uint16_t save_params(const std::string& path, const FractalParams& params) {
+  latest_error.clear();
+  platform::FileSystem& files = platform::file_system();
+  const std::unique_ptr<platform::RawFile> file = files.create(path);
+  if (file == nullptr) return fail_with_system_text(kStatusCannotCreate, path, "cannot create");
+
+  // Line by line, as a text file is written; the data must be on the disk before the file
+  // counts as saved.
+  for (const std::string& line : file_lines(params)) {
+    if (!file->write(line.data(), line.size())) {
+      const std::uint16_t status = fail_with_system_text(kStatusCannotWrite, path, "cannot write");
+      file->close();
+      return status;
+    }
+  }
+  if (!file->sync()) {
+    const std::uint16_t status = fail_with_system_text(kStatusCannotWrite, path, "cannot write");
+    file->close();
+    return status;
+  }
+  if (!file->close()) return fail_with_system_text(kStatusCannotClose, path, "cannot close");
+  return kStatusOk;
+}
