@@ -1,0 +1,68 @@
+// Single pixels of the true-colour screen: three bytes, blue at the lowest address.
+#include "platform/video_bios.h"
+#include "vesa/vesa.h"
+#include "vesa/vesa_state.h"
+
+namespace {
+
+// The first byte of a pixel at which it no longer fits in the rest of its bank.
+constexpr std::uint16_t kFirstStraddlingOffset = 0xFFFE;
+
+// The linear address of the pixel's first byte, modulo 2^32.
+std::uint32_t pixel_address(std::int32_t x, std::int32_t y) {
+  return static_cast<std::uint32_t>(x) * 3u +
+         static_cast<std::uint32_t>(y) * std::uint32_t{vesa_state::bytes_per_line};
+}
+
+}  // namespace
+
+void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8_t green,
+                    std::uint8_t blue) {
+  const std::uint32_t address = pixel_address(x, y);
+  const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
+  const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+  const std::uint32_t packed = (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | blue;
+  const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(packed & 0xFF),
+                                 static_cast<std::uint8_t>((packed >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
+
+  vesa_set_bank(bank);
+  platform::VideoBios& bios = platform::video_bios();
+  const std::uint16_t segment = vesa_state::window_segment;
+  if (offset < kFirstStraddlingOffset) {
+    bios.write_block(segment, offset, bytes, 3);
+    return;
+  }
+  // The pixel straddles two banks: the switch follows the last byte of the lower bank.
+  const std::uint16_t next_bank = static_cast<std::uint16_t>(bank + 1);
+  bios.write_byte(segment, offset, bytes[0]);
+  if (offset == 0xFFFF) vesa_set_bank(next_bank);
+  bios.write_byte(segment, static_cast<std::uint16_t>(offset + 1), bytes[1]);
+  if (offset == 0xFFFE) vesa_set_bank(next_bank);
+  bios.write_byte(segment, static_cast<std::uint16_t>(offset + 2), bytes[2]);
+}
+
+void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
+                    std::uint8_t& blue) {
+  const std::uint32_t address = pixel_address(x, y);
+  const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
+  const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+  std::uint8_t bytes[3];
+
+  vesa_set_bank(bank);
+  platform::VideoBios& bios = platform::video_bios();
+  const std::uint16_t segment = vesa_state::window_segment;
+  if (offset < kFirstStraddlingOffset) {
+    bios.read_block(segment, offset, bytes, 3);
+  } else {
+    const std::uint16_t next_bank = static_cast<std::uint16_t>(bank + 1);
+    bytes[0] = bios.read_byte(segment, offset);
+    if (offset == 0xFFFF) vesa_set_bank(next_bank);
+    bytes[1] = bios.read_byte(segment, static_cast<std::uint16_t>(offset + 1));
+    if (offset == 0xFFFE) vesa_set_bank(next_bank);
+    bytes[2] = bios.read_byte(segment, static_cast<std::uint16_t>(offset + 2));
+  }
+  red = bytes[2];
+  green = bytes[1];
+  blue = bytes[0];
+}
