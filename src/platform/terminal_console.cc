@@ -289,12 +289,13 @@ void TerminalConsole::decode_escape() {
 
 unsigned char TerminalConsole::wait_for_code() {
   for (;;) {
+    // A break goes before the keys that were waiting when it came: they are discarded.
+    handle_break();
     if (!codes_.empty()) {
       const unsigned char code = codes_.front();
       codes_.pop_front();
       return code;
     }
-    handle_break();
     if (input_ended_) input_ended();
     read_available(kWaitSliceMs);
     decode();

@@ -1,0 +1,198 @@
+// The console on a terminal: line input, key codes, the key test, raw mode and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/console_test_helpers.h"
+#include "platform/program_end.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+using namespace console_testing;
+using platform::TerminalConsole;
+
+// The console enters raw mode at its first use; keys typed before that would be taken by the
+// terminal's own line editing.
+void enter_raw_mode(TerminalConsole& console) { console.write(""); }
+
+TEST(TerminalLineInput, EditsAndEchoesTypedKeys) {
+  struct Case {
+    const char* typed;
+    const char* line;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {"ab\x7f"
+       "c\bd\r",
+       "ad", "ab\b \bc\b \bd\r\n"},
+      {"\x7fx\n", "x", "x\r\n"},                // Backspace on an empty line; LF ends it too
+      {"a\x1b[Db\x1bOP\r", "ab", "ab\r\n"},     // cursor and function keys put in nothing
+      {"my job \r", "my job ", "my job \r\n"},  // blanks are kept
+      {"\r", "", "\r\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.typed);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    TerminalConsole console(terminal.slave(), terminal.slave());
+    enter_raw_mode(console);
+    terminal.type(test.typed);
+    EXPECT_EQ(console.read_line(), test.line);
+    EXPECT_EQ(terminal.screen_until("\r\n"), test.screen);
+  }
+}
+
+TEST(TerminalLineInput, RefusesKeysBeyond126CharactersWithABell) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  enter_raw_mode(console);
+  const std::string kept(platform::kMaxInputLineChars, 'x');
+  terminal.type(kept + "yyyy\r");
+  EXPECT_EQ(console.read_line(), kept);
+  EXPECT_EQ(terminal.screen_until("\r\n"), kept + "\a\a\a\a\r\n");
+
+  // A full line still takes Backspace, and the refused keys are gone for good.
+  terminal.type(kept + "z\x7fw\rnext\r");
+  EXPECT_EQ(console.read_line(), kept.substr(1) + "w");
+  EXPECT_EQ(console.read_line(), "next");
+}
+
+TEST(TerminalKeys, EscapeSequencesArriveAsZeroAndScanCode) {
+  struct Case {
+    const char* typed;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"\x1b[A", {0, 72}},  {"\x1b[B", {0, 80}},   {"\x1b[D", {0, 75}},
+      {"\x1bOC", {0, 77}},  {"\x1bOP", {0, 59}},   {"\x1b[5~", {0, 73}},
+      {"\x1b[3~", {0, 83}}, {"\x1b[21~", {0, 68}}, {"\x1b[1;5C", {0, 77}},
+      {"\x1b", {27}},       {"\x1b[99~", {27}},    {"q\x1b[Hr", {'q', 0, 71, 'r'}},
+      {"\r", {13}},         {"\b", {8}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.typed);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    TerminalConsole console(terminal.slave(), terminal.slave());
+    enter_raw_mode(console);
+    terminal.type(test.typed);
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < test.codes.size(); ++i) codes.push_back(console.read_key());
+    EXPECT_EQ(codes, test.codes);
+    // Nothing is left over, and the keys were not shown.
+    std::this_thread::sleep_for(2 * platform::kKeyPollInterval);
+    EXPECT_FALSE(console.key_pressed());
+    EXPECT_EQ(terminal.screen_for(20ms), "");
+  }
+}
+
+TEST(TerminalKeys, KeyTestSeesATypedKeyWithinMillisecondsAndLeavesIt) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  EXPECT_FALSE(console.key_pressed());
+
+  terminal.type("k");
+  const auto typed_at = std::chrono::steady_clock::now();
+  long polls = 0;
+  while (!console.key_pressed() && std::chrono::steady_clock::now() - typed_at < 1s) {
+    ++polls;
+    std::this_thread::sleep_for(100us);
+  }
+  const auto seen_after = std::chrono::steady_clock::now() - typed_at;
+  EXPECT_LT(seen_after, 100ms) << "after " << polls << " key tests";
+  // The key test does not take the key.
+  EXPECT_TRUE(console.key_pressed());
+  EXPECT_EQ(console.read_key(), 'k');
+}
+
+TEST(TerminalMode, RawWhileInUseAndRestoredAtProgramEnd) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const struct termios before = terminal.mode();
+  ASSERT_FALSE(terminal.in_raw_mode());
+
+  bool was_raw = false;
+  const ChildResult child = run_in_child(
+      [&] {
+        TerminalConsole console(terminal.slave(), terminal.slave());
+        CHILD_CHECK(console.read_key() == 'z');
+        platform::end_program(0);
+      },
+      [&](pid_t) {
+        was_raw = terminal.wait_for_raw_mode();
+        terminal.type("z");
+      });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_TRUE(was_raw);
+  EXPECT_TRUE(same_mode(terminal.mode(), before));
+}
+
+TEST(TerminalBreak, CtrlCInLineInputWritesCaretCAndEndsWith255) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const struct termios before = terminal.mode();
+  std::string screen;
+  const ChildResult child = run_in_child(
+      [&] {
+        TerminalConsole console(terminal.slave(), terminal.slave());
+        console.read_line();
+        CHILD_CHECK(!"read_line returned after Ctrl-C");
+      },
+      [&](pid_t) {
+        terminal.wait_for_raw_mode();
+        terminal.type("ab");
+        screen = terminal.screen_until("ab");
+        // The keys typed behind Ctrl-C are discarded, not shown.
+        terminal.type("\x03zz\r");
+        screen += terminal.screen_until("\r\n");
+      });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_EQ(screen, "ab^C\r\n");
+  EXPECT_TRUE(same_mode(terminal.mode(), before));
+}
+
+TEST(TerminalBreak, CtrlCDuringTheScanIsAKeyAndReadingItEndsWith255) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  std::string screen;
+  const ChildResult child = run_in_child(
+      [&] {
+        TerminalConsole console(terminal.slave(), terminal.slave());
+        console.switch_to_bios_output();
+        const auto start = std::chrono::steady_clock::now();
+        while (!console.key_pressed()) {
+          CHILD_CHECK(std::chrono::steady_clock::now() - start < 3s);
+        }
+        CHILD_CHECK(platform::break_pending());
+        console.read_key();
+        CHILD_CHECK(!"read_key returned after Ctrl-C");
+      },
+      [&](pid_t) {
+        terminal.wait_for_raw_mode();
+        terminal.type("\x03");
+        screen = terminal.screen_until("\r\n");
+      });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_EQ(screen, "^C\r\n");
+}
+
+TEST(TerminalScreen, ClearIsTheAnsiSequenceAndTextKeepsItsLineEnds) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  console.clear_screen();
+  console.write("amin : \n\a");
+  EXPECT_EQ(terminal.screen_until("\a"), "\x1b[2J\x1b[Hamin : \r\n\a");
+}
+
+}  // namespace
