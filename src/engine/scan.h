@@ -17,3 +17,23 @@ struct PixelColour {
 bool colour_of_exponent(float exponent, PixelColour& colour);
 
 void render_picture(FractalParams& params);
+
+inline constexpr std::uint16_t kPictureWidth = 640;
+inline constexpr std::uint16_t kPictureHeight = 480;
+
+// The steps of one scan: da from one column to the next, db from one row to the next.
+struct ScanSteps {
+  long double amin = 0;
+  long double bmax = 0;
+  float da = 0;
+  float db = 0;
+};
+ScanSteps scan_steps(const FractalParams& params);
+// The rate a of column x and the rate b of row y, as the scan computes them.
+float column_rate(const ScanSteps& steps, std::uint16_t x);
+float row_rate(const ScanSteps& steps, std::uint16_t y);
+
+// The exponent of one point as the scan asks for it: lyapunov_exponent unless another engine
+// has been put in place (nullptr brings lyapunov_exponent back).
+using PointExponent = float (*)(float a, float b);
+void set_point_exponent(PointExponent exponent);

@@ -1,0 +1,81 @@
+#include "engine/scan.h"
+
+#include "engine/exponent.h"
+#include "platform/console.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+PointExponent point_exponent = &lyapunov_exponent;
+
+// Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
+bool key_ends_scan() {
+  platform::Console& console = platform::console();
+  if (!console.key_pressed()) return false;
+  do {
+    console.read_key();
+  } while (console.key_pressed());
+  return true;
+}
+
+}  // namespace
+
+void set_point_exponent(PointExponent exponent) {
+  point_exponent = exponent != nullptr ? exponent : &lyapunov_exponent;
+}
+
+// The products 170 * |L| and 51 * |L| of a single L are exact in double, so truncating them
+// gives the levels without any rounding in between.
+bool colour_of_exponent(float exponent, PixelColour& colour) {
+  const double magnitude = exponent < 0.0f ? -static_cast<double>(exponent) : exponent;
+  if (exponent < -1.5f) {
+    colour = {0, 0, 0};
+  } else if (exponent < 0.0f) {
+    const auto c1 = static_cast<std::uint8_t>(255 - static_cast<int>(170.0 * magnitude));
+    colour = {c1, static_cast<std::uint8_t>(2 * (c1 / 3)), 0};
+  } else if (exponent < 5.0f) {
+    const auto c2 = static_cast<std::uint8_t>(static_cast<int>(51.0 * magnitude));
+    colour = {static_cast<std::uint8_t>(c2 / 2), 0, c2};
+  } else {
+    return false;  // 5 and above, and NaN: the screen keeps what it shows there
+  }
+  return true;
+}
+
+ScanSteps scan_steps(const FractalParams& params) {
+  ScanSteps steps;
+  steps.amin = params.amin;
+  steps.bmax = params.bmax;
+  steps.da = static_cast<float>((params.amax - params.amin) / 640.0L);
+  steps.db = static_cast<float>((params.bmax - params.bmin) / 480.0L);
+  return steps;
+}
+
+float column_rate(const ScanSteps& steps, std::uint16_t x) {
+  return static_cast<float>(static_cast<long double>(x) * steps.da + steps.amin);
+}
+
+float row_rate(const ScanSteps& steps, std::uint16_t y) {
+  return static_cast<float>(steps.bmax - static_cast<long double>(y) * steps.db);
+}
+
+void render_picture(FractalParams& params) {
+  prepare_exponent_settings(params);
+  const ScanSteps steps = scan_steps(params);
+  while (params.cur_y < kPictureHeight) {
+    const float b = row_rate(steps, params.cur_y);
+    while (params.cur_x < kPictureWidth) {
+      const float a = column_rate(steps, params.cur_x);
+      const float exponent = point_exponent(a, b);
+      PixelColour colour;
+      if (colour_of_exponent(exponent, colour)) {
+        vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);
+      }
+      // The position stays on the pixel just written, so a resumed scan writes it once more.
+      if (key_ends_scan()) return;
+      ++params.cur_x;
+    }
+    params.cur_x = 0;
+    ++params.cur_y;
+  }
+}
