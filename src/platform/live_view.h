@@ -1,5 +1,6 @@
 // The live view: shows the emulated card's display memory while the picture forms, in a window
-// or on the terminal, chosen by LYAPUNOV_DISPLAY=window|terminal|none (default: the first that works).
+// or on the terminal, chosen by LYAPUNOV_DISPLAY=window|terminal|none (default: the first that
+// works).
 #pragma once
 
 #include <string_view>
@@ -22,5 +23,8 @@ void live_view_set_status(std::string_view text);
 void live_view_close();
 // At start-up: clears a terminal view left by an earlier run (the text mode comes back).
 void live_view_clear_leftover();
+
+// The job's name, shown with the status ("lyapunov — JOB — row 137 of 480, 28.5 %").
+void live_view_set_job_name(std::string_view name);
 
 }  // namespace platform

@@ -1,0 +1,214 @@
+#include "platform/live_view.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/display_setting.h"
+#include "platform/emulated_card.h"
+#include "platform/live_view_backend.h"
+#include "platform/program_end.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class ViewKind { kUndecided, kNone, kTerminal, kWindow };
+
+ViewKind chosen_view = ViewKind::kUndecided;
+bool window_asked_for = false;
+std::unique_ptr<LiveViewBackend> view;
+Clock::time_point next_frame_due;
+Clock::duration frame_interval{};
+bool frame_shown = false;
+std::uint64_t shown_write_count = 0;
+std::string job_name;
+std::string status_text;
+std::string title = live_view_title({}, {});
+bool title_changed = true;
+std::deque<unsigned char> window_keys;
+bool end_hook_registered = false;
+
+[[noreturn]] void refuse_setting(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "lyapunov: %s\n", message.c_str());
+  end_program(1);
+}
+
+bool display_server_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+ViewKind decide_view() {
+  std::string error;
+  const std::optional<DisplayChoice> choice =
+      parse_display_setting(std::getenv("LYAPUNOV_DISPLAY"), error);
+  if (!choice) refuse_setting(error);
+  window_asked_for = *choice == DisplayChoice::kWindow;
+  switch (*choice) {
+    case DisplayChoice::kNone:
+      return ViewKind::kNone;
+    case DisplayChoice::kWindow:
+      if (!window_view_built_in())
+        refuse_setting("LYAPUNOV_DISPLAY=window: this program was built without window support");
+      if (!window_system_start(error))
+        refuse_setting("LYAPUNOV_DISPLAY=window: no display to open a window on (" + error + ")");
+      return ViewKind::kWindow;
+    case DisplayChoice::kTerminal:
+      if (!terminal_view_possible())
+        refuse_setting("LYAPUNOV_DISPLAY=terminal: standard output is not a terminal");
+      return ViewKind::kTerminal;
+    case DisplayChoice::kAutomatic:
+      // Only a display named in the environment is tried, so that no other video driver
+      // takes over the screen unasked.
+      if (window_view_built_in() && display_server_named() && window_system_start(error))
+        return ViewKind::kWindow;
+      if (terminal_view_possible()) return ViewKind::kTerminal;
+      return ViewKind::kNone;
+  }
+  return ViewKind::kNone;
+}
+
+// Runs on every way out, also from signal handlers: only the terminal's attributes are put back.
+void reset_terminal_at_end() { terminal_view_reset_attributes(); }
+
+FrameImage card_image() {
+  const EmulatedCard& card = emulated_card();
+  FrameImage image;
+  image.memory = card.memory();
+  image.memory_bytes = card.memory_bytes();
+  image.bytes_per_line = card.bytes_per_line();
+  return image;
+}
+
+void present_frame() {
+  const FrameImage image = card_image();
+  const std::uint64_t write_count = emulated_card().write_count();
+  const bool picture_changed = !frame_shown || write_count != shown_write_count;
+  view->present(image, picture_changed, title, title_changed);
+  frame_shown = true;
+  shown_write_count = write_count;
+  title_changed = false;
+}
+
+}  // namespace
+
+bool window_view_built_in() {
+#ifdef LYAPUNOV_HAVE_SDL2
+  return true;
+#else
+  return false;
+#endif
+}
+
+#ifndef LYAPUNOV_HAVE_SDL2
+bool window_system_start(std::string& reason) {
+  reason = "built without window support";
+  return false;
+}
+std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
+  error = "built without window support";
+  return nullptr;
+}
+#endif
+
+std::string live_view_title(std::string_view job, std::string_view status) {
+  constexpr std::string_view kDash = " \xE2\x80\x94 ";
+  std::string text = "lyapunov";
+  if (!job.empty()) text.append(kDash).append(job);
+  if (!status.empty()) text.append(kDash).append(status);
+  return text;
+}
+
+void live_view_forget_setting() {
+  if (view == nullptr) chosen_view = ViewKind::kUndecided;
+}
+
+void check_display_setting() {
+  if (chosen_view == ViewKind::kUndecided) chosen_view = decide_view();
+}
+
+void live_view_open() {
+  check_display_setting();
+  if (view != nullptr) return;
+  if (chosen_view == ViewKind::kWindow) {
+    std::string error;
+    view = make_window_view(error);
+    if (view == nullptr) {
+      if (window_asked_for) {
+        std::fprintf(stderr, "lyapunov: cannot open a window (%s); going on without one\n",
+                     error.c_str());
+      } else if (terminal_view_possible()) {
+        chosen_view = ViewKind::kTerminal;
+      }
+    }
+  }
+  if (chosen_view == ViewKind::kTerminal) view = make_terminal_view();
+  if (view == nullptr) return;
+  if (!end_hook_registered) {
+    at_program_end(reset_terminal_at_end);
+    end_hook_registered = true;
+  }
+  frame_interval = view->frame_interval();
+  frame_shown = false;
+  title_changed = true;
+  present_frame();
+  next_frame_due = Clock::now() + frame_interval;
+}
+
+void live_view_poll() {
+  if (view == nullptr) return;
+  const Clock::time_point now = Clock::now();
+  if (now < next_frame_due) return;
+  next_frame_due = now + frame_interval;
+  view->collect_keys(window_keys);
+  present_frame();
+}
+
+bool live_view_key_waiting() { return !window_keys.empty(); }
+
+unsigned char live_view_read_key() {
+  if (window_keys.empty()) return 0;
+  const unsigned char key = window_keys.front();
+  window_keys.pop_front();
+  return key;
+}
+
+void live_view_set_job_name(std::string_view name) {
+  job_name = name;
+  live_view_set_status(status_text);
+}
+
+void live_view_set_status(std::string_view text) {
+  status_text = text;
+  std::string new_title = live_view_title(job_name, status_text);
+  if (new_title == title) return;
+  title = std::move(new_title);
+  title_changed = true;
+}
+
+void live_view_close() {
+  if (view == nullptr) return;
+  view->close(card_image(), title);
+  view.reset();
+}
+
+void live_view_clear_leftover() {
+  if (isatty(STDOUT_FILENO) != 1) return;
+  std::fflush(stdout);
+  constexpr char kClearAndHome[] = "\x1b[0m\x1b[2J\x1b[H";
+  const ssize_t ignored = ::write(STDOUT_FILENO, kClearAndHome, sizeof kClearAndHome - 1);
+  (void)ignored;
+}
+
+}  // namespace platform

@@ -1,0 +1,235 @@
+// The live view in a window of its own, through SDL2. Everything runs on the program's one
+// thread, from the key test; SDL's own signal handlers stay off so that the console keeps
+// Ctrl-Break and the stop signals.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/live_view_backend.h"
+
+namespace platform {
+namespace {
+
+constexpr auto kWindowFrameInterval = std::chrono::milliseconds(16);  // about 60 per second
+constexpr unsigned char kKeyForClosedWindow = 27;
+
+bool video_started = false;
+
+// The PC keyboard's scan codes, delivered after a 0 as the BIOS does for keys without a character.
+int extended_scan_code(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F1:
+      return 59;
+    case SDLK_F2:
+      return 60;
+    case SDLK_F3:
+      return 61;
+    case SDLK_F4:
+      return 62;
+    case SDLK_F5:
+      return 63;
+    case SDLK_F6:
+      return 64;
+    case SDLK_F7:
+      return 65;
+    case SDLK_F8:
+      return 66;
+    case SDLK_F9:
+      return 67;
+    case SDLK_F10:
+      return 68;
+    case SDLK_F11:
+      return 133;
+    case SDLK_F12:
+      return 134;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_UP:
+      return 72;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_END:
+      return 79;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      return 0;
+  }
+}
+
+// Keys that give no text event of their own; printable characters come as text input.
+void key_down(const SDL_Keysym& keysym, std::deque<unsigned char>& keys) {
+  const SDL_Keycode key = keysym.sym;
+  const bool control = (keysym.mod & KMOD_CTRL) != 0 && (keysym.mod & KMOD_ALT) == 0;
+  if (control && key >= SDLK_a && key <= SDLK_z) {
+    if (key == SDLK_c) {
+      record_break();  // Ctrl-C in the window is Ctrl-Break, as on the terminal
+      return;
+    }
+    keys.push_back(static_cast<unsigned char>(key - SDLK_a + 1));
+    return;
+  }
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      keys.push_back(13);
+      return;
+    case SDLK_ESCAPE:
+      keys.push_back(27);
+      return;
+    case SDLK_BACKSPACE:
+      keys.push_back(8);
+      return;
+    case SDLK_TAB:
+      keys.push_back(9);
+      return;
+    default:
+      break;
+  }
+  if (const int scan = extended_scan_code(key); scan != 0) {
+    keys.push_back(0);
+    keys.push_back(static_cast<unsigned char>(scan));
+  }
+}
+
+// Text arrives as UTF-8; characters of one byte (up to U+00FF) are delivered as that byte.
+void text_input(const char* text, std::deque<unsigned char>& keys) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (std::size_t i = 0; bytes[i] != 0;) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      keys.push_back(lead);
+      ++i;
+    } else if ((lead & 0xE0) == 0xC0 && bytes[i + 1] != 0) {
+      const unsigned code = ((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu);
+      if (code < 0x100) keys.push_back(static_cast<unsigned char>(code));
+      i += 2;
+    } else {
+      ++i;
+      while ((bytes[i] & 0xC0) == 0x80) ++i;  // a character the program's texts cannot hold
+    }
+  }
+}
+
+class WindowView : public LiveViewBackend {
+ public:
+  explicit WindowView(SDL_Window* window) : window_(window) {}
+  ~WindowView() override { destroy(); }
+
+  std::chrono::milliseconds frame_interval() const override { return kWindowFrameInterval; }
+
+  void present(const FrameImage& image, bool picture_changed, std::string_view status,
+               bool status_changed) override {
+    if (window_ == nullptr) return;
+    if (status_changed || !titled_) {
+      SDL_SetWindowTitle(window_, std::string(status).c_str());
+      titled_ = true;
+    }
+    if (!picture_changed && !needs_redraw_) return;
+    needs_redraw_ = false;
+    draw(image);
+  }
+
+  void collect_keys(std::deque<unsigned char>& keys) override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      switch (event.type) {
+        case SDL_KEYDOWN:
+          key_down(event.key.keysym, keys);
+          break;
+        case SDL_TEXTINPUT:
+          text_input(event.text.text, keys);
+          break;
+        case SDL_QUIT:
+          window_closed(keys);
+          break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) window_closed(keys);
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            needs_redraw_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void close(const FrameImage& image, std::string_view status) override {
+    present(image, true, status, true);
+    destroy();
+  }
+
+ private:
+  void window_closed(std::deque<unsigned char>& keys) {
+    if (window_ == nullptr) return;
+    keys.push_back(kKeyForClosedWindow);
+    destroy();
+  }
+
+  void destroy() {
+    if (window_ == nullptr) return;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_started = false;
+  }
+
+  void draw(const FrameImage& image) {
+    const std::size_t needed_bytes =
+        static_cast<std::size_t>(image.height - 1) * image.bytes_per_line + image.width * 3u;
+    if (image.memory == nullptr || image.memory_bytes < needed_bytes) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr) return;
+    // The display memory holds blue, green, red from the lowest address on: SDL's BGR24.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image.memory), image.width, image.height, 24,
+        static_cast<int>(image.bytes_per_line), SDL_PIXELFORMAT_BGR24);
+    if (source == nullptr) return;
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  SDL_Window* window_;
+  bool titled_ = false;
+  bool needs_redraw_ = true;
+};
+
+}  // namespace
+
+bool window_system_start(std::string& reason) {
+  if (video_started) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  video_started = true;
+  return true;
+}
+
+std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
+  if (!window_system_start(error)) return nullptr;
+  SDL_Window* window = SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        640, 480, SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  return std::make_unique<WindowView>(window);
+}
+
+}  // namespace platform

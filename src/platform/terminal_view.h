@@ -1,0 +1,65 @@
+// The picture on a terminal: 24-bit colour upper-half blocks, each text cell showing two pixels
+// (foreground the upper one, background the lower one), scaled to fit above a status line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Display memory as the card holds it: pixel (x, y) is three bytes at x * 3 + y *
+// bytes_per_line, blue at the lowest address.
+struct FrameImage {
+  const std::uint8_t* memory = nullptr;
+  std::size_t memory_bytes = 0;
+  std::size_t bytes_per_line = 0;
+  int width = 640;
+  int height = 480;
+};
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+};
+
+// Where the picture goes: `picture_columns` x `picture_pixel_rows` samples (two per text line),
+// starting at column `left` (0-based) of the first line; the last line holds the status.
+struct TerminalLayout {
+  int left = 0;
+  int picture_columns = 0;
+  int picture_pixel_rows = 0;
+  int status_row = 0;  // 0-based
+};
+
+TerminalLayout terminal_layout(TerminalSize size, int width, int height);
+
+// The pixel that output column `column` (of `count`) shows: the one under the sample's centre.
+int sample_source(int column, int count, int size);
+
+// Turns frames into terminal output, redrawing only the text lines that changed since the
+// previous frame (everything after a change of size).
+class TerminalPainter {
+ public:
+  std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
+  // The cursor's home when the painter is done: the start of the status line.
+  int status_row() const { return layout_.status_row; }
+
+ private:
+  bool painted_ = false;
+  TerminalSize size_;
+  TerminalLayout layout_;
+  std::vector<std::string> lines_;
+  std::string status_;
+};
+
+// A whole frame as a fresh painter draws it: screen clear, every picture line, the status line.
+std::string render_terminal_frame(const FrameImage& image, TerminalSize size,
+                                  std::string_view status);
+
+// The status text cut to at most `columns` character cells (UTF-8 aware).
+std::string fit_status(std::string_view status, int columns);
+
+}  // namespace platform
