@@ -182,8 +182,9 @@ int cursor_moves_in(const std::string& text) {
   int moves = 0;
   for (std::size_t at = text.find("\x1b["); at != std::string::npos;
        at = text.find("\x1b[", at + 1)) {
-    const std::size_t end = text.find_first_of("Hm", at + 2);
-    if (end != std::string::npos && text[end] == 'H') ++moves;
+    std::size_t end = at + 2;
+    while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7e)) ++end;
+    if (end < text.size() && text[end] == 'H') ++moves;
   }
   return moves;
 }
