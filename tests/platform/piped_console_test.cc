@@ -1,0 +1,157 @@
+// The console with a pipe as its input: lines, keys, the end of the input and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/console_test_helpers.h"
+#include "platform/signals.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+using namespace console_testing;
+using platform::TerminalConsole;
+
+class PipedConsole : public ::testing::Test {
+ protected:
+  // The whole input is in the pipe, and its end follows.
+  void give_input(std::string_view bytes) {
+    write_bytes(input_.write_end(), bytes);
+    input_.close_write();
+  }
+  std::string output() {
+    output_.close_write();
+    return read_until(output_.read_end(), "");
+  }
+
+  Pipe input_;
+  Pipe output_;
+};
+
+TEST_F(PipedConsole, LinesEndAtLfCrLfOrCrAndAreEchoed) {
+  give_input("first\r\nsecond\rthird\n\n  blanks kept \nlast");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  EXPECT_FALSE(console.input_is_terminal());
+  EXPECT_EQ(console.read_line(), "first");
+  EXPECT_EQ(console.read_line(), "second");
+  EXPECT_EQ(console.read_line(), "third");
+  EXPECT_EQ(console.read_line(), "");
+  EXPECT_EQ(console.read_line(), "  blanks kept ");
+  EXPECT_EQ(console.read_line(), "last");  // the last line may lack its line end
+  EXPECT_EQ(output(), "first\nsecond\nthird\n\n  blanks kept \nlast\n");
+}
+
+TEST_F(PipedConsole, LongLineIsCutTo126AndItsRestDiscarded) {
+  const std::string kept(platform::kMaxInputLineChars, 'a');
+  give_input(kept + "bbbb\nnext\n");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  EXPECT_EQ(console.read_line(), kept);
+  EXPECT_EQ(console.read_line(), "next");
+  EXPECT_EQ(output(), kept + "\nnext\n");
+}
+
+TEST_F(PipedConsole, KeysAreSingleBytesWithCrLfAsOneEnterAndNoEcho) {
+  give_input("y\r\n\x1b[A");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  EXPECT_TRUE(console.key_pressed());
+  const int expected[] = {'y', '\r', 27, '[', 'A'};
+  for (int code : expected) EXPECT_EQ(console.read_key(), code);
+  // The end of the input is no key.
+  std::this_thread::sleep_for(2 * platform::kKeyPollInterval);
+  EXPECT_FALSE(console.key_pressed());
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(PipedConsole, LineInputAndKeyReadShareTheInput) {
+  give_input("name\ny2.5\n");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  EXPECT_EQ(console.read_line(), "name");
+  EXPECT_EQ(console.read_key(), 'y');
+  EXPECT_EQ(console.read_line(), "2.5");
+}
+
+TEST_F(PipedConsole, ClearScreenWritesNothingIntoAPipe) {
+  give_input("");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  console.clear_screen();
+  console.write("amin : ");
+  EXPECT_EQ(output(), "amin : ");
+}
+
+TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
+  struct Case {
+    const char* name;
+    const char* input;
+    bool read_line;
+    const char* expected_output;
+  };
+  const Case cases[] = {
+      {"line at once", "", true, "\n"},
+      {"line after the last one", "only\n", true, "only\n\n"},
+      {"key", "", false, "\n"},
+      {"key after the last one", "k", false, "\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Pipe input;
+    Pipe output;
+    write_bytes(input.write_end(), test.input);
+    input.close_write();
+    const ChildResult child = run_in_child([&] {
+      TerminalConsole console(input.read_end(), output.write_end());
+      for (int i = 0; i < 3; ++i)
+        test.read_line ? (void)console.read_line() : (void)console.read_key();
+      CHILD_CHECK(!"the console read past the end of its input");
+    });
+    output.close_write();
+    EXPECT_EQ(read_until(output.read_end(), ""), test.expected_output);
+    EXPECT_EQ(child.error_output, "lyapunov: standard input ended\n");
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 255);
+  }
+}
+
+TEST_F(PipedConsole, SigintWhileWaitingForALineWritesCaretCAndEndsWith255) {
+  std::string shown;
+  const ChildResult child = run_in_child(
+      [&] {
+        platform::install_signal_handlers();
+        TerminalConsole console(input_.read_end(), output_.write_end());
+        console.write("ready\n");
+        console.read_line();
+        CHILD_CHECK(!"read_line returned after SIGINT");
+      },
+      [&](pid_t pid) {
+        shown = read_until(output_.read_end(), "ready\n");
+        // The child is blocked on an input that never comes; the signal must wake it.
+        std::this_thread::sleep_for(20ms);
+        kill(pid, SIGINT);
+        shown += read_until(output_.read_end(), "^C\n");
+      });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_EQ(shown, "ready\n^C\n");
+}
+
+TEST_F(PipedConsole, SigintDuringTheScanDiscardsWaitingKeys) {
+  write_bytes(input_.write_end(), "abc");
+  const ChildResult child = run_in_child([&] {
+    platform::install_signal_handlers();
+    TerminalConsole console(input_.read_end(), output_.write_end());
+    console.switch_to_bios_output();
+    raise(SIGINT);
+    CHILD_CHECK(console.key_pressed());
+    console.read_key();
+    CHILD_CHECK(!"read_key returned after SIGINT");
+  });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_EQ(read_until(output_.read_end(), "\n"), "^C\n");
+  // The keys that were waiting are gone from the pipe.
+  EXPECT_EQ(read_until(input_.read_end(), "", 20ms), "");
+}
+
+}  // namespace
