@@ -46,7 +46,7 @@ inline Rgb fixture_colour(int x, int y) {
   const auto red = static_cast<std::uint8_t>(((x / 80) * 37 + y) & 0xFF);
   const auto green = static_cast<std::uint8_t>(x < 200 ? 0xC0 + (y & 0x3F) : (x * 5 + y * 3));
   const std::uint32_t mixed =
-      static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+      (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u);
   const auto blue = static_cast<std::uint8_t>(y % 7 == 0 ? 0x05 : (mixed >> 7));
   return {red, green, blue};
 }
