@@ -314,52 +314,60 @@ void EmulatedCard::window_control(BiosRegisters& registers) {
   registers.ax = kStatusSuccess;
 }
 
-bool EmulatedCard::window_address(std::uint16_t segment, std::uint16_t offset,
-                                  std::uint64_t& address) const {
-  if (segment != kCardWindowSegment) return false;
+std::uint8_t* EmulatedCard::window_byte(std::uint16_t segment, std::uint32_t offset) {
+  if (segment != kCardWindowSegment || offset > 0xFFFF) return nullptr;
   // Both windows lie at A000h; the writeable one serves reads and writes there.
   const std::uint8_t window = settings_.writable_window_b ? 1 : 0;
-  address = std::uint64_t{window_position_[window]} * settings_.granularity_kib * 1024 + offset;
-  return true;
+  const std::uint64_t address =
+      std::uint64_t{window_position_[window]} * settings_.granularity_kib * 1024 + offset;
+  return address < memory_.size() ? memory_.data() + address : nullptr;
 }
 
 std::uint8_t EmulatedCard::read_byte(std::uint16_t segment, std::uint16_t offset) {
   if (segment == kCardRomSegment) return offset < rom_.size() ? rom_[offset] : 0;
-  std::uint64_t address = 0;
-  if (!window_address(segment, offset, address) || address >= memory_.size()) return 0;
-  return memory_[address];
+  const std::uint8_t* byte = window_byte(segment, offset);
+  return byte != nullptr ? *byte : 0;
 }
 
 void EmulatedCard::write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-  std::uint64_t address = 0;
-  if (!window_address(segment, offset, address) || address >= memory_.size()) return;
-  memory_[address] = value;
+  std::uint8_t* byte = window_byte(segment, offset);
+  if (byte == nullptr) return;
+  *byte = value;
   ++write_count_;
 }
 
 void EmulatedCard::read_block(std::uint16_t segment, std::uint16_t offset, std::uint8_t* out,
                               std::size_t count) {
-  std::uint64_t address = 0;
-  if (!window_address(segment, offset, address) || address + count > memory_.size()) {
-    for (std::size_t i = 0; i < count; ++i) {
-      out[i] = read_byte(segment, static_cast<std::uint16_t>(offset + i));
-    }
+  // Both ends inside display memory: so is everything between them.
+  const std::uint8_t* first = window_byte(segment, offset);
+  if (count > 0 && first != nullptr &&
+      window_byte(segment, static_cast<std::uint32_t>(offset + count - 1)) != nullptr) {
+    std::memcpy(out, first, count);
     return;
   }
-  std::memcpy(out, memory_.data() + address, count);
+  // Part of the block lies outside display memory: byte by byte, reading 0 there.
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* byte = window_byte(segment, static_cast<std::uint32_t>(offset + i));
+    out[i] = byte != nullptr ? *byte : 0;
+  }
 }
 
 void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
                                const std::uint8_t* data, std::size_t count) {
-  std::uint64_t address = 0;
-  if (!window_address(segment, offset, address) || address + count > memory_.size()) {
-    for (std::size_t i = 0; i < count; ++i) {
-      write_byte(segment, static_cast<std::uint16_t>(offset + i), data[i]);
-    }
+  std::uint8_t* first = window_byte(segment, offset);
+  if (count > 0 && first != nullptr &&
+      window_byte(segment, static_cast<std::uint32_t>(offset + count - 1)) != nullptr) {
+    std::memcpy(first, data, count);
+    write_count_ += count;
     return;
   }
-  std::memcpy(memory_.data() + address, data, count);
-  write_count_ += count;
+  // Part of the block lies outside display memory: the bytes there are dropped.
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* byte = window_byte(segment, static_cast<std::uint32_t>(offset + i));
+    if (byte == nullptr) continue;
+    *byte = data[i];
+    ++write_count_;
+  }
 }
 
 EmulatedCard& emulated_card() {

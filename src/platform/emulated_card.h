@@ -69,8 +69,9 @@ class EmulatedCard : public VideoBios {
   void set_mode(BiosRegisters& registers);
   // 4F05h: BH = 0 sets window BL to position DX, BH = 1 returns it in DX.
   void window_control(BiosRegisters& registers);
-  // The linear address of window offset `offset`, or nothing when segment is not the window's.
-  bool window_address(std::uint16_t segment, std::uint16_t offset, std::uint64_t& address) const;
+  // The display-memory byte at window offset `offset`, or null when segment is not the window's
+  // or the byte lies past the window or past the end of memory.
+  std::uint8_t* window_byte(std::uint16_t segment, std::uint32_t offset);
 
   CardSettings settings_;
   std::vector<std::uint8_t> memory_;
