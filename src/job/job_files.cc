@@ -33,6 +33,12 @@ bool target_is_replaceable(const std::string& name, std::string& error) {
   return true;
 }
 
+// Messages about a staging file name the job file the user knows.
+std::string about_target(std::string message, const std::string& stage, const std::string& target) {
+  if (message.compare(0, stage.size(), stage) == 0) message.replace(0, stage.size(), target);
+  return message;
+}
+
 }  // namespace
 
 JobFileNames job_file_names(const std::string& job_name) {
@@ -46,7 +52,7 @@ bool save_job_files(const JobFileNames& names, const FractalParams& params, std:
 
   if (!target_is_replaceable(names.parameter_file, error)) return false;
   if (save_params(parameter_stage, params) != 0) {
-    error = param_file_error();
+    error = about_target(param_file_error(), parameter_stage, names.parameter_file);
     files.remove(parameter_stage);
     return false;
   }
@@ -58,7 +64,7 @@ bool save_job_files(const JobFileNames& names, const FractalParams& params, std:
   }
   pcx_save(0, 0, 639, 479, picture_stage);
   if (!pcx_save_succeeded()) {
-    error = pcx_save_error();
+    error = about_target(pcx_save_error(), picture_stage, names.picture_file);
     files.remove(picture_stage);
     files.remove(parameter_stage);
     return false;
