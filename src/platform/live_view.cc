@@ -61,6 +61,9 @@ ViewKind decide_view() {
     case DisplayChoice::kWindow:
       if (!window_view_built_in())
         refuse_setting("LYAPUNOV_DISPLAY=window: this program was built without window support");
+      if (!display_server_named() && std::getenv("SDL_VIDEODRIVER") == nullptr)
+        refuse_setting(
+            "LYAPUNOV_DISPLAY=window: no display to open a window on (DISPLAY is not set)");
       if (!window_system_start(error))
         refuse_setting("LYAPUNOV_DISPLAY=window: no display to open a window on (" + error + ")");
       return ViewKind::kWindow;

@@ -3,7 +3,9 @@
 // Ctrl-Break and the stop signals.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
@@ -215,6 +217,15 @@ bool window_system_start(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
+    return false;
+  }
+  // Without a window system SDL falls back to drawing off the screen, which shows nothing.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* asked_for = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      (asked_for == nullptr || driver != asked_for)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    reason = "no window system found";
     return false;
   }
   video_started = true;

@@ -65,8 +65,7 @@ void TerminalScreen::feed(std::string_view output) {
 
 void TerminalScreen::control_sequence(std::string_view parameters, char final_byte) {
   if (!parameters.empty() && parameters[0] == '?') {
-    if (parameters == "?25l") cursor_visible_ = false;
-    if (parameters == "?25h") cursor_visible_ = true;
+    if (parameters == "?25") cursor_visible_ = final_byte == 'h';
     return;
   }
   const std::vector<int> numbers = numbers_of(parameters);

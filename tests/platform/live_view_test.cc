@@ -1,0 +1,311 @@
+#include "platform/live_view.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/display_setting.h"
+#include "platform/emulated_card.h"
+#include "platform/live_view_backend.h"
+#include "platform/program_end.h"
+#include "support/terminal_screen.h"
+
+// The window system's libraries keep some memory until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libXi\nleak:libXext\n"
+         "leak:libXcursor\nleak:libXrandr\nleak:libxkbcommon\n";
+}
+
+namespace platform {
+namespace {
+
+using testing_support::CellColour;
+using testing_support::TerminalScreen;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// ---------------------------------------------------------------------------------------------
+// The setting
+
+TEST(DisplaySetting, ParsesTheThreeViewsAndTheDefault) {
+  struct Case {
+    const char* value;
+    std::optional<DisplayChoice> choice;
+  };
+  const Case cases[] = {
+      {nullptr, DisplayChoice::kAutomatic},
+      {"", DisplayChoice::kAutomatic},
+      {"window", DisplayChoice::kWindow},
+      {"terminal", DisplayChoice::kTerminal},
+      {"none", DisplayChoice::kNone},
+      {"Window", std::nullopt},
+      {"window ", std::nullopt},
+      {"auto", std::nullopt},
+      {"window,terminal", std::nullopt},
+      {"0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+    std::string error;
+    EXPECT_EQ(parse_display_setting(c.value, error), c.choice);
+    if (c.choice) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error, "LYAPUNOV_DISPLAY: unknown value \"" + std::string(c.value) +
+                           "\" (use window, terminal or none)");
+    }
+  }
+}
+
+// Runs the start-up check with LYAPUNOV_DISPLAY set to `value`, standard output a file and no
+// display server named, and ends the process with code 0 when the check lets the program go on.
+void start_up_without_display(const char* value) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("LYAPUNOV_DISPLAY", value, 1);
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(9);
+  live_view_forget_setting();
+  check_display_setting();
+  std::_Exit(0);
+}
+
+TEST(DisplaySettingDeathTest, AViewThatCannotWorkEndsTheStartUpWithCode1) {
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"terminals",
+       "^lyapunov: LYAPUNOV_DISPLAY: unknown value \"terminals\" \\(use window, "
+       "terminal or none\\)\n$"},
+      {"terminal", "^lyapunov: LYAPUNOV_DISPLAY=terminal: standard output is not a terminal\n$"},
+      {"window", window_view_built_in()
+                     ? "^lyapunov: LYAPUNOV_DISPLAY=window: no display to open a window on \\("
+                     : "^lyapunov: LYAPUNOV_DISPLAY=window: this program was built without "
+                       "window support\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EXIT(start_up_without_display(c.value), testing::ExitedWithCode(1), c.message);
+  }
+  for (const char* quiet : {"", "none"}) {
+    SCOPED_TRACE(quiet);
+    EXPECT_EXIT(start_up_without_display(quiet), testing::ExitedWithCode(0), "^$");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display memory through the card's BIOS, as the display code fills it
+
+void set_mode_112h() {
+  BiosRegisters registers;
+  registers.ax = 0x4F02;
+  registers.bx = 0x112;
+  emulated_card().interrupt_10h(registers);
+  ASSERT_EQ(registers.ax, kVbeSuccess);
+}
+
+// Writes the whole picture (row-major, red-green-blue per pixel) bank by bank.
+template <typename ColourOf>
+void draw_picture(ColourOf colour_of) {
+  EmulatedCard& card = emulated_card();
+  const std::size_t pitch = card.bytes_per_line();
+  std::vector<std::uint8_t> linear(pitch * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const CellColour colour = colour_of(x, y);
+      std::uint8_t* pixel = &linear[x * 3 + y * pitch];
+      pixel[0] = static_cast<std::uint8_t>(colour.blue);
+      pixel[1] = static_cast<std::uint8_t>(colour.green);
+      pixel[2] = static_cast<std::uint8_t>(colour.red);
+    }
+  }
+  for (std::size_t bank = 0; bank * 0x10000 < linear.size(); ++bank) {
+    BiosRegisters registers;
+    registers.ax = 0x4F05;
+    registers.dx = static_cast<std::uint16_t>(bank * 64 / 64);  // granularity 64 KiB
+    card.interrupt_10h(registers);
+    const std::size_t count = std::min<std::size_t>(0x10000, linear.size() - bank * 0x10000);
+    card.write_block(kCardWindowSegment, 0, linear.data() + bank * 0x10000, count);
+  }
+  ASSERT_TRUE(std::equal(linear.begin(), linear.end(), card.memory()));
+}
+
+void keep_polling(std::chrono::milliseconds how_long) {
+  const auto end = Clock::now() + how_long;
+  while (Clock::now() < end) {
+    live_view_poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+const CellColour kTopLeft{250, 20, 30}, kTopRight{40, 240, 60}, kBottomLeft{70, 80, 230},
+    kBottomRight{200, 210, 190}, kCentre{5, 6, 7};
+
+CellColour quadrants(int x, int y) {
+  if (y < kHeight / 2) return x < kWidth / 2 ? kTopLeft : kTopRight;
+  return x < kWidth / 2 ? kBottomLeft : kBottomRight;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal view on a pseudo-terminal
+
+// Runs `body` in a child whose standard output is a terminal of the given size, with the
+// terminal view chosen, and returns everything the child wrote there.
+std::string output_on_terminal(TerminalSize size, const std::function<void()>& body) {
+  int master = -1, slave = -1;
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(size.rows);
+  window.ws_col = static_cast<unsigned short>(size.columns);
+  if (openpty(&master, &slave, nullptr, nullptr, &window) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return "";
+  }
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    setenv("LYAPUNOV_DISPLAY", "terminal", 1);
+    live_view_forget_setting();
+    check_display_setting();
+    body();
+    std::fflush(stdout);
+    std::_Exit(testing::Test::HasFailure() ? 3 : 0);
+  }
+  close(slave);
+  std::string output;
+  char buffer[65536];
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the child has closed its side
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return output;
+}
+
+int count_of(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(TerminalLiveView, ShowsThePictureAsItFormsWithTheStatusOnTheLastLine) {
+  const std::string output = output_on_terminal({80, 24}, [] {
+    live_view_clear_leftover();
+    set_mode_112h();
+    draw_picture(quadrants);
+    live_view_set_job_name("quads");
+    live_view_set_status("row 240 of 480, 50.0 %");
+    live_view_open();
+    // The scan goes on: the middle of the picture changes while the key test polls.
+    keep_polling(std::chrono::milliseconds(200));
+    draw_picture([](int x, int y) {
+      return std::abs(x - 320) < 80 && std::abs(y - 240) < 60 ? kCentre : quadrants(x, y);
+    });
+    keep_polling(std::chrono::milliseconds(300));
+    std::_Exit(0);  // ended without closing the view, as by a fault
+  });
+  EXPECT_EQ(output.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << "starts by clearing a leftover view";
+  TerminalScreen screen(80, 24);
+  screen.feed(output);
+  // The picture takes 61 columns from column 9 and 23 lines: quadrants of 30 and 31 columns.
+  const struct {
+    int row, column;
+    CellColour colour;
+  } expected[] = {
+      {1, 12, kTopLeft},      {1, 60, kTopRight}, {21, 12, kBottomLeft},
+      {21, 60, kBottomRight}, {11, 39, kCentre},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.column));
+    EXPECT_EQ(screen.cell(e.row, e.column).text, "\xE2\x96\x80");
+    EXPECT_EQ(screen.cell(e.row, e.column).foreground, e.colour);
+    EXPECT_EQ(screen.cell(e.row, e.column).background, e.colour);
+  }
+  EXPECT_EQ(screen.row_text(23), "lyapunov \xE2\x80\x94 quads \xE2\x80\x94 row 240 of 480, 50.0 %");
+  EXPECT_FALSE(screen.cursor_visible()) << "hidden while the view draws";
+}
+
+TEST(TerminalLiveView, RedrawsAtAModestRateOnlyWhenSomethingChanged) {
+  const std::string output = output_on_terminal({80, 24}, [] {
+    set_mode_112h();
+    draw_picture(quadrants);
+    live_view_open();
+    keep_polling(std::chrono::milliseconds(300));  // nothing changes
+    const auto end = Clock::now() + std::chrono::milliseconds(600);
+    for (int tick = 0; Clock::now() < end; ++tick) {
+      live_view_set_status("tick " + std::to_string(tick));
+      live_view_poll();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::_Exit(0);
+  });
+  EXPECT_EQ(count_of(output, "\xE2\x96\x80"), 61 * 23) << "the unchanged picture drawn once";
+  const int frames = count_of(output, "tick ");
+  EXPECT_GE(frames, 2);
+  EXPECT_LE(frames, 7) << "at most one frame per 125 ms while the status changed every poll";
+}
+
+TEST(TerminalLiveView, CloseLeavesThePictureAndPutsTheCursorBelowIt) {
+  const std::string output = output_on_terminal({100, 30}, [] {
+    set_mode_112h();
+    draw_picture(quadrants);
+    live_view_open();
+    live_view_set_status("row 480 of 480, 100.0 %");
+    live_view_close();
+    live_view_poll();  // after the close: nothing more is drawn
+    live_view_set_status("after");
+    live_view_poll();
+    std::printf("$ ");
+  });
+  TerminalScreen screen(100, 30);
+  screen.feed(output);
+  EXPECT_EQ(screen.cell(0, 11).foreground, kTopLeft);
+  EXPECT_EQ(screen.cell(28, 87).background, kBottomRight);
+  EXPECT_EQ(screen.row_text(29), "$") << "what follows goes on the cleared status line";
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.cell(29, 5).background, std::nullopt) << "colours reset";
+  EXPECT_EQ(count_of(output, "after"), 0);
+}
+
+TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
+  const std::string output = output_on_terminal({80, 24}, [] {
+    set_mode_112h();
+    draw_picture(quadrants);
+    live_view_open();
+    run_program_end_hooks();
+    std::printf("^C");
+  });
+  TerminalScreen screen(80, 24);
+  screen.feed(output);
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.cell(0, 9).foreground, kTopLeft) << "the picture stays";
+  EXPECT_NE(screen.row_text(23).find("^C"), std::string::npos);
+  EXPECT_EQ(screen.cell(23, screen.cursor_column() - 1).foreground, std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform
