@@ -1,6 +1,7 @@
 // The syntax of the numbers in the parameter file and the dialogue, one word at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
