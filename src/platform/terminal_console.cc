@@ -28,6 +28,12 @@ constexpr std::size_t kMaxEscapeLength = 32;
 // A pipe is drained of at most this much when a break discards the waiting keys.
 constexpr std::size_t kMaxDiscardedBytes = 1 << 20;
 
+// The key test reads the clock about this often, and skips at most this many calls between
+// two readings (at a fast pixel each, a few microseconds; a sudden slow-down costs at most the
+// stride in pixels before the clock is read again).
+constexpr std::chrono::microseconds kClockReadInterval{100};
+constexpr unsigned kMaxClockStride = 16;
+
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kCtrlC = 3;
 constexpr unsigned char kBackspace = 8;
@@ -388,7 +394,16 @@ std::string TerminalConsole::read_piped_line() {
 bool TerminalConsole::key_pressed() {
   start();
   if (!codes_.empty() || break_pending() || stop_key_waiting()) return true;
+  if (++calls_since_clock_ < clock_stride_) return false;
+  calls_since_clock_ = 0;
   const auto now = std::chrono::steady_clock::now();
+  const auto since_clock = now - last_clock_read_;
+  last_clock_read_ = now;
+  if (since_clock < kClockReadInterval / 2 && clock_stride_ < kMaxClockStride) {
+    clock_stride_ *= 2;
+  } else if (since_clock > kClockReadInterval * 2) {
+    clock_stride_ = 1;  // the calls have slowed down: read the clock at every one again
+  }
   if (now - last_poll_ < kKeyPollInterval) return false;
   last_poll_ = now;
   live_view_poll();

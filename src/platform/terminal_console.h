@@ -57,13 +57,18 @@ class TerminalConsole : public Console {
   bool output_is_terminal_;
   bool started_ = false;
   bool raw_mode_ = false;
-  bool bios_output_ = false;
   bool input_ended_ = false;
   // After a CR from a pipe, an LF right behind it belongs to the same line end.
   bool skip_line_feed_ = false;
   std::deque<unsigned char> bytes_;  // read, not yet decoded
   std::deque<unsigned char> codes_;  // key codes waiting
   std::chrono::steady_clock::time_point last_poll_{};
+  // Even the clock costs as much as a fast pixel: it is read only every clock_stride_ key
+  // tests, a stride that follows the pace of the calls so that the clock is still read about
+  // every tenth of a millisecond.
+  std::chrono::steady_clock::time_point last_clock_read_{};
+  unsigned calls_since_clock_ = 0;
+  unsigned clock_stride_ = 1;
 };
 
 // The program's console on standard input and output.

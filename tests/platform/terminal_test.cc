@@ -110,6 +110,30 @@ TEST(TerminalKeys, KeyTestSeesATypedKeyWithinMillisecondsAndLeavesIt) {
   EXPECT_EQ(console.read_key(), 'k');
 }
 
+// How long a key typed now takes to be seen by key tests made at the given pace.
+std::chrono::nanoseconds time_to_see_a_key(const PseudoTerminal& terminal, TerminalConsole& console,
+                                           std::chrono::microseconds pause) {
+  terminal.type("k");
+  const auto typed_at = std::chrono::steady_clock::now();
+  while (!console.key_pressed() && std::chrono::steady_clock::now() - typed_at < 2s) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  }
+  const auto seen_after = std::chrono::steady_clock::now() - typed_at;
+  console.read_key();
+  return seen_after;
+}
+
+TEST(TerminalKeys, KeyTestNoticesKeysWhateverThePaceOfItsCalls) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  // At the pace of a fast scan, then slowed down at once to slow pixels after such a run.
+  for (int i = 0; i < 1000000; ++i) console.key_pressed();
+  EXPECT_LT(time_to_see_a_key(terminal, console, 0us), 20ms);
+  for (int i = 0; i < 1000000; ++i) console.key_pressed();
+  EXPECT_LT(time_to_see_a_key(terminal, console, 1000us), 60ms);
+}
+
 TEST(TerminalMode, RawWhileInUseAndRestoredAtProgramEnd) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ok());
