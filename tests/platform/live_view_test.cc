@@ -307,5 +307,162 @@ TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
   EXPECT_EQ(screen.cell(23, screen.cursor_column() - 1).foreground, std::nullopt);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The window, on a virtual X display
+
+bool have_program(const char* name) {
+  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, got);
+    pclose(pipe);
+  }
+  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+  return output;
+}
+
+// An Xvfb server of our own, on the first free display number; stopped by the destructor.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(ready[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c;
+    pollfd readable{ready[0], POLLIN, 0};
+    while (poll(&readable, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+};
+
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// Reads a binary PPM (P6, maximum value 255).
+Screenshot read_ppm(const std::string& path) {
+  Screenshot shot;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return shot;
+  int maximum = 0;
+  if (std::fscanf(file, "P6 %d %d %d", &shot.width, &shot.height, &maximum) == 3 &&
+      maximum == 255 && std::fgetc(file) != EOF) {
+    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    if (std::fread(shot.rgb.data(), 1, shot.rgb.size(), file) != shot.rgb.size()) shot.rgb.clear();
+  }
+  std::fclose(file);
+  return shot;
+}
+
+CellColour unique_colour(int x, int y) {
+  return {x & 0xFF, y & 0xFF, 0x80 | (x >> 8) | ((y >> 8) << 2)};
+}
+
+std::vector<int> keys_within(std::chrono::milliseconds how_long, std::size_t wanted) {
+  std::vector<int> keys;
+  const auto end = Clock::now() + how_long;
+  while (Clock::now() < end && keys.size() < wanted) {
+    live_view_poll();
+    while (live_view_key_waiting()) keys.push_back(live_view_read_key());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return keys;
+}
+
+TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
+  if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
+  for (const char* tool : {"Xvfb", "xdotool", "import"})
+    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  // The window goes before the server does, also when a check fails half-way.
+  struct ClosedAtEnd {
+    ~ClosedAtEnd() { live_view_close(); }
+  } closed_at_end;
+  setenv("DISPLAY", display.name().c_str(), 1);
+  setenv("LYAPUNOV_DISPLAY", "window", 1);
+  live_view_forget_setting();
+  check_display_setting();
+
+  set_mode_112h();
+  draw_picture(unique_colour);
+  const std::string job = "window-test-" + std::to_string(getpid());
+  live_view_set_job_name(job);
+  live_view_set_status("row 480 of 480, 100.0 %");
+  live_view_open();
+  keep_polling(std::chrono::milliseconds(300));
+
+  const std::string window = command_output("xdotool search --name '" + job + "'");
+  ASSERT_FALSE(window.empty()) << "no window titled with the job";
+  EXPECT_EQ(command_output("xdotool getwindowname " + window),
+            "lyapunov \xE2\x80\x94 " + job + " \xE2\x80\x94 row 480 of 480, 100.0 %");
+
+  const std::string shot_path = "/tmp/" + job + ".ppm";
+  command_output("import -window " + window + " -depth 8 ppm:" + shot_path);
+  const Screenshot shot = read_ppm(shot_path);
+  if (getenv("KEEP_SHOT") == nullptr) std::remove(shot_path.c_str());
+  ASSERT_EQ(shot.width, kWidth);
+  ASSERT_EQ(shot.height, kHeight);
+  ASSERT_EQ(shot.rgb.size(), std::size_t{kWidth * kHeight * 3});
+  int wrong_pixels = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* got = &shot.rgb[(y * kWidth + x) * 3];
+      const CellColour seen{got[0], got[1], got[2]};
+      if (seen != unique_colour(x, y) && wrong_pixels++ == 0)
+        ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): " << seen.red << ","
+                      << seen.green << "," << seen.blue;
+    }
+  }
+  EXPECT_EQ(wrong_pixels, 0);
+
+  // Keys as a terminal delivers them: characters as their code, keys without one as 0 and
+  // the PC scan code.
+  command_output("xdotool windowfocus --sync " + window +
+                 " key --delay 20 a Return Escape Up shift+b F1 ctrl+x BackSpace");
+  EXPECT_EQ(keys_within(std::chrono::seconds(3), 10),
+            (std::vector<int>{'a', 13, 27, 0, 72, 'B', 0, 59, 24, 8}));
+
+  live_view_set_status("row 12 of 480, 2.5 %");
+  keep_polling(std::chrono::milliseconds(100));
+  EXPECT_EQ(command_output("xdotool getwindowname " + window),
+            "lyapunov \xE2\x80\x94 " + job + " \xE2\x80\x94 row 12 of 480, 2.5 %");
+
+  live_view_close();
+  EXPECT_EQ(command_output("xdotool search --name '" + job + "'"), "") << "the window is gone";
+}
+
 }  // namespace
 }  // namespace platform
