@@ -23,13 +23,10 @@ bool target_is_replaceable(const std::string& name, std::string& error) {
     error = name + ": cannot create: Is a directory";
     return false;
   }
-  if (!files.find_file(name)) return true;
-  auto probe = files.open(name, platform::OpenMode::read_write);
-  if (probe == nullptr) {
-    error = name + ": cannot create: " + files.last_error();
+  if (files.is_read_only(name)) {
+    error = name + ": cannot create: Permission denied";
     return false;
   }
-  probe->close();
   return true;
 }
 

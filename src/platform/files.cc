@@ -133,6 +133,13 @@ class PosixFileSystem : public FileSystem {
     return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   }
 
+  bool is_read_only(const std::string& name) override {
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0) return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::access(name.c_str(), W_OK) != 0;
+  }
+
   std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) override {
     const int flags = (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     return open_with(name, flags, 0);

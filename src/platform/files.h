@@ -36,6 +36,8 @@ class FileSystem {
   // hidden files count); false for a directory or on any failure of the search.
   virtual bool find_file(const std::string& name) = 0;
   virtual bool directory_exists(const std::string& name) = 0;
+  // A file nobody may write, whoever runs the program (root included): the read-only attribute.
+  virtual bool is_read_only(const std::string& name) = 0;
   // Opens an existing file; nullptr on failure.
   virtual std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) = 0;
   // Creates a file for writing, emptying an existing one; nullptr on failure.

@@ -44,6 +44,16 @@ TEST_F(PosixFilesTest, SearchCountsEveryFileButNoDirectory) {
   EXPECT_FALSE(files.find_file(path("no/such/path.dta")));
 }
 
+TEST_F(PosixFilesTest, ReadOnlyMeansNoWriteBitWhoeverRunsTheProgram) {
+  platform::FileSystem& files = platform::file_system();
+  write_file("locked.dta", "x");
+  write_file("open.dta", "x");
+  chmod(path("locked.dta").c_str(), 0444);
+  EXPECT_TRUE(files.is_read_only(path("locked.dta")));
+  EXPECT_FALSE(files.is_read_only(path("open.dta")));
+  EXPECT_FALSE(files.is_read_only(path("missing.dta")));
+}
+
 TEST_F(PosixFilesTest, WrittenBytesReadBackAtAnyPosition) {
   platform::FileSystem& files = platform::file_system();
   auto created = files.create(path("data.bin"));
