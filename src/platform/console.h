@@ -39,7 +39,8 @@ void set_console(Console* replacement);
 // waiting keys are discarded, "^C" and a line end are written, and the program ends with 255.
 void record_break();
 bool break_pending();
-// Called by console implementations at output and key read; does not return when a break is pending.
+// Called by console implementations at output and key read; does not return when a break is
+// pending.
 void act_on_pending_break(Console& console);
 
 }  // namespace platform

@@ -1,0 +1,111 @@
+#include "job/job_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/memory_file_system.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+using testing_support::MemoryFileSystem;
+
+class JobFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    params_.amin = 2.5L;
+    params_.amax = 3.4L;
+    params_.bmin = 3.4L;
+    params_.bmax = 4;
+    params_.cur_y = 137;
+    params_.sequenz = "AB";
+    params_.growth_rate = 0.5f;
+    params_.iterations = 400;
+  }
+
+  std::size_t position_in_log(const std::string& line) const {
+    const auto& log = files_.log();
+    const auto found = std::find(log.begin(), log.end(), line);
+    EXPECT_NE(found, log.end()) << "no \"" << line << "\" in the log";
+    return static_cast<std::size_t>(found - log.begin());
+  }
+
+  MemoryFileSystem files_;
+  FractalParams params_;
+  const JobFileNames names_ = job_file_names("job");
+};
+
+TEST(JobFileNamesTest, AppendsExtensionsAndKeepsWhatTheFileLayerUses) {
+  EXPECT_EQ(job_file_names("pic.x").parameter_file, "pic.x.dta");
+  EXPECT_EQ(job_file_names("my job").picture_file, "my job.pcx");
+  EXPECT_EQ(job_file_names("").parameter_file, ".dta");
+  const JobFileNames long_names = job_file_names(std::string(78, 'j'));
+  EXPECT_EQ(long_names.parameter_file, std::string(78, 'j') + ".");
+  EXPECT_EQ(long_names.picture_file, std::string(78, 'j') + ".");
+}
+
+TEST_F(JobFilesTest, ParametersAreWrittenFirstAndRenamedLast) {
+  std::string error;
+  ASSERT_TRUE(save_job_files(names_, params_, error)) << error;
+  const std::size_t parameters_written = position_in_log("create job.dta.new");
+  const std::size_t picture_written = position_in_log("create job.pcx.new");
+  const std::size_t picture_renamed = position_in_log("rename job.pcx.new job.pcx");
+  const std::size_t parameters_renamed = position_in_log("rename job.dta.new job.dta");
+  EXPECT_LT(parameters_written, picture_written);
+  EXPECT_LT(picture_written, picture_renamed);
+  EXPECT_LT(picture_renamed, parameters_renamed);
+  EXPECT_LT(position_in_log("sync job.dta.new"), picture_renamed);
+  EXPECT_LT(position_in_log("sync job.pcx.new"), picture_renamed);
+  EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta", "job.pcx"}));
+  EXPECT_EQ(files_.contents("job.dta").substr(0, 25), " 2.50000000000000E+0000\r\n");
+}
+
+TEST_F(JobFilesTest, AnyFailureLeavesBothPreviousFilesAndNoStagingFile) {
+  int failed_saves = 0;
+  for (int failing_write = 1; failing_write <= 12; ++failing_write) {
+    SCOPED_TRACE(failing_write);
+    files_.add_file("job.dta", "old parameters");
+    files_.add_file("job.pcx", "old picture");
+    files_.fail_writes_from(failing_write);
+    std::string error;
+    const bool saved = save_job_files(names_, params_, error);
+    files_.fail_writes_from(0);
+    if (saved) break;  // more writes than the save needs: nothing failed
+    ++failed_saves;
+    EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+    EXPECT_EQ(files_.contents("job.pcx"), "old picture");
+    EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta", "job.pcx"}));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(error.find(".new"), std::string::npos) << "message names the staging file: " << error;
+  }
+  EXPECT_GE(failed_saves, 3);
+}
+
+TEST_F(JobFilesTest, BlockedTargetsAreReportedBeforeAnythingIsReplaced) {
+  files_.add_file("job.dta", "old parameters");
+  files_.add_directory("job.pcx");
+  std::string error;
+  EXPECT_FALSE(save_job_files(names_, params_, error));
+  EXPECT_EQ(error, "job.pcx: cannot create: Is a directory");
+  EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+  EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
+
+  files_.make_read_only("job.dta");
+  EXPECT_FALSE(save_job_files(names_, params_, error));
+  EXPECT_EQ(error, "job.dta: cannot create: Permission denied");
+  EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+}
+
+TEST_F(JobFilesTest, AFailedRenameRemovesTheStagingFiles) {
+  files_.add_file("job.dta", "old parameters");
+  files_.fail_renames();
+  std::string error;
+  EXPECT_FALSE(save_job_files(names_, params_, error));
+  EXPECT_EQ(error, "job.pcx: cannot replace: Input/output error");
+  EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
+  EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+}
+
+}  // namespace
