@@ -109,8 +109,10 @@ std::string real_form(long double value) {
   char mantissa[16];
   std::snprintf(mantissa, sizeof mantissa, "%015llu",
                 static_cast<unsigned long long>(digits.mantissa));
-  char text[kRealFormChars + 1];
-  std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", sign, mantissa[0], mantissa + 1,
-                digits.exponent < 0 ? '-' : '+', std::abs(digits.exponent));
+  // The extended range keeps the decimal exponent within four digits (at most 4951).
+  const unsigned exponent_digits = static_cast<unsigned>(std::abs(digits.exponent)) % 10000u;
+  char text[kRealFormChars + 8];
+  std::snprintf(text, sizeof text, "%c%c.%sE%c%04u", sign, mantissa[0], mantissa + 1,
+                digits.exponent < 0 ? '-' : '+', exponent_digits);
   return text;
 }
