@@ -118,6 +118,27 @@ TEST(JobCycleTest, TerminationSignalsSaveAResumableJob) {
   }
 }
 
+TEST(JobCycleTest, CtrlCDuringTheScanChangesNoFile) {
+  TemporaryDirectory directory;
+  ASSERT_EQ(run_once(directory, 150).exit_code, 0);
+  const JobFiles before = files_of(directory);
+  const ProcessResult result = run_once(directory, 150, {}, SIGINT);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.output.find("^C\n"), std::string::npos) << result.output;
+  EXPECT_EQ(files_of(directory).parameters, before.parameters);
+  EXPECT_TRUE(files_of(directory).picture == before.picture);
+}
+
+TEST(JobCycleTest, ABeepMarksTheStartOfTheScan) {
+  TemporaryDirectory directory;
+  const ProcessResult first = run_once(directory, 100);
+  ASSERT_EQ(first.exit_code, 0);
+  EXPECT_NE(first.output.find("Everything allright  (Y/N) ?\n\a"), std::string::npos)
+      << first.output;
+  const ProcessResult resumed = run_once(directory, 100);
+  EXPECT_EQ(resumed.output, "\a");
+}
+
 TEST(JobCycleTest, KilledAroundEachRenameTheJobResumesOrStartsAfresh) {
   for (const char* kill_after : {"0", "1", "2"}) {
     SCOPED_TRACE(std::string("killed after rename ") + kill_after);
