@@ -1,7 +1,10 @@
 #include "engine/scan.h"
 
+#include <cstdio>
+
 #include "engine/exponent.h"
 #include "platform/console.h"
+#include "platform/live_view.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -16,6 +19,14 @@ bool key_ends_scan() {
     console.read_key();
   } while (console.key_pressed());
   return true;
+}
+
+// Progress for the live view: the row being computed and the share of the picture done.
+void report_progress(std::uint16_t row) {
+  char text[48];
+  std::snprintf(text, sizeof text, "row %u of %u, %.1f %%", row, kPictureHeight,
+                100.0 * row / kPictureHeight);
+  platform::live_view_set_status(text);
 }
 
 }  // namespace
@@ -63,6 +74,7 @@ void render_picture(FractalParams& params) {
   prepare_exponent_settings(params);
   const ScanSteps steps = scan_steps(params);
   while (params.cur_y < kPictureHeight) {
+    report_progress(params.cur_y);
     const float b = row_rate(steps, params.cur_y);
     while (params.cur_x < kPictureWidth) {
       const float a = column_rate(steps, params.cur_x);
@@ -78,4 +90,5 @@ void render_picture(FractalParams& params) {
     params.cur_x = 0;
     ++params.cur_y;
   }
+  report_progress(params.cur_y);
 }

@@ -55,7 +55,9 @@ int run_program(int argument_count, char** arguments) {
   platform::check_display_setting();
   platform::console_start_up();
 
-  const JobFileNames names = job_file_names(job_name_from(argument_count, arguments));
+  const std::string job_name = job_name_from(argument_count, arguments);
+  platform::live_view_set_job_name(job_name);
+  const JobFileNames names = job_file_names(job_name);
   const bool resumed = platform::file_system().find_file(names.parameter_file);
 
   FractalParams params;
