@@ -126,7 +126,8 @@ std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
 #endif
 
 std::string live_view_title(std::string_view job, std::string_view status) {
-  constexpr std::string_view kDash = " \xE2\x80\x94 ";
+  // Plain ASCII: window systems take any other title character only in a UTF-8 locale.
+  constexpr std::string_view kDash = " - ";
   std::string text = "lyapunov";
   if (!job.empty()) text.append(kDash).append(job);
   if (!status.empty()) text.append(kDash).append(status);

@@ -24,7 +24,7 @@ void live_view_close();
 // At start-up: clears a terminal view left by an earlier run (the text mode comes back).
 void live_view_clear_leftover();
 
-// The job's name, shown with the status ("lyapunov — JOB — row 137 of 480, 28.5 %").
+// The job's name, shown with the status ("lyapunov - JOB - row 137 of 480, 28.5 %").
 void live_view_set_job_name(std::string_view name);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/live_view.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -245,7 +246,7 @@ TEST(TerminalLiveView, ShowsThePictureAsItFormsWithTheStatusOnTheLastLine) {
     EXPECT_EQ(screen.cell(e.row, e.column).foreground, e.colour);
     EXPECT_EQ(screen.cell(e.row, e.column).background, e.colour);
   }
-  EXPECT_EQ(screen.row_text(23), "lyapunov \xE2\x80\x94 quads \xE2\x80\x94 row 240 of 480, 50.0 %");
+  EXPECT_EQ(screen.row_text(23), "lyapunov - quads - row 240 of 480, 50.0 %");
   EXPECT_FALSE(screen.cursor_visible()) << "hidden while the view draws";
 }
 
@@ -401,8 +402,18 @@ std::vector<int> keys_within(std::chrono::milliseconds how_long, std::size_t wan
   return keys;
 }
 
+// SDL loads the X libraries at run time and unloads them when the window closes; kept loaded,
+// what they leave behind stays attributable to them (see the leak suppressions above).
+void keep_window_system_libraries_loaded() {
+  for (const char* library :
+       {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
+        "libXrandr.so.2", "libXss.so.1", "libxkbcommon.so.0", "libXinerama.so.1"})
+    dlopen(library, RTLD_NOW | RTLD_NODELETE);
+}
+
 TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
+  keep_window_system_libraries_loaded();
   for (const char* tool : {"Xvfb", "xdotool", "import"})
     if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
   const VirtualDisplay display;
@@ -427,7 +438,7 @@ TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   const std::string window = command_output("xdotool search --name '" + job + "'");
   ASSERT_FALSE(window.empty()) << "no window titled with the job";
   EXPECT_EQ(command_output("xdotool getwindowname " + window),
-            "lyapunov \xE2\x80\x94 " + job + " \xE2\x80\x94 row 480 of 480, 100.0 %");
+            "lyapunov - " + job + " - row 480 of 480, 100.0 %");
 
   const std::string shot_path = "/tmp/" + job + ".ppm";
   command_output("import -window " + window + " -depth 8 ppm:" + shot_path);
@@ -458,7 +469,7 @@ TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   live_view_set_status("row 12 of 480, 2.5 %");
   keep_polling(std::chrono::milliseconds(100));
   EXPECT_EQ(command_output("xdotool getwindowname " + window),
-            "lyapunov \xE2\x80\x94 " + job + " \xE2\x80\x94 row 12 of 480, 2.5 %");
+            "lyapunov - " + job + " - row 12 of 480, 2.5 %");
 
   live_view_close();
   EXPECT_EQ(command_output("xdotool search --name '" + job + "'"), "") << "the window is gone";
