@@ -1,0 +1,29 @@
+// The parameter file reader over any bytes: it must never crash, must fail only with a message
+// naming the file, and whatever it accepts must survive a save and a second load.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.h"
+#include "job/param_file.h"
+#include "record_round_trip.h"
+#include "support/memory_file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  testing_support::MemoryFileSystem files;
+  files.add_file("JOB.dta", std::string(reinterpret_cast<const char*>(data), size));
+
+  FractalParams params;
+  const std::uint16_t status = load_params("JOB.dta", params);
+  FUZZ_CHECK(params.sequenz.size() <= kMaxSequenzChars);
+  if (status != 0) {
+    FUZZ_CHECK(param_file_error().rfind("JOB.dta: ", 0) == 0);
+    return 0;
+  }
+  FUZZ_CHECK(param_file_error().empty());
+  // A sequence read from a file stops at the line end and at the end of the file.
+  FUZZ_CHECK(params.sequenz.find('\r') == std::string::npos);
+  FUZZ_CHECK(params.sequenz.find('\x1a') == std::string::npos);
+  fuzzing::check_round_trip(params);
+  return 0;
+}
