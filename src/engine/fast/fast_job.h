@@ -1,0 +1,34 @@
+// What the fast kernels read for one scan: the settings of the literal engine in a flat form,
+// and the table of base-2 logarithms v = S(entry k * inv_ln2), made once instead of per step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/exponent.h"
+#include "engine/log_table.h"
+
+namespace fast {
+
+struct FastJob {
+  bool use_a[kMaxSequenzChars + 1] = {};  // positions 1 to seq_length
+  unsigned seq_length = 0;
+  unsigned warmup_passes = 0;
+  unsigned iterations = 0;
+  float x0 = 0;
+  float zero_derivative_value = 0;
+  float measured_steps = 0;  // iterations * seq_length, exact as a single
+  bool uses_a = false;
+  bool uses_b = false;
+  // False when the kernels have nothing to offer (no measured step, a start value that is not
+  // a number): every point then goes to the literal engine.
+  bool fast = false;
+  std::vector<float> log2_table;  // kLogTableEntries values
+};
+
+FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table);
+
+// Whether the kernels can take the point; otherwise it goes to the literal engine.
+bool point_is_fast(const FastJob& job, float a, float b);
+
+}  // namespace fast

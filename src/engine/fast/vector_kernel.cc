@@ -1,0 +1,311 @@
+// The vector kernel: groups of orbits followed side by side in double lanes, compiled once per
+// instruction set and picked at run time.
+//
+// The common step costs a few multiplications and tests per lane: the double results hi are
+// rounded to single directly. A lane goes to the scalar settle_lanes only when that could be
+// wrong or the point ends: hi halfway between two singles, 1 - x not exact or x huge, or a
+// derivative that is 0 or outside [-4, 4] (which also keeps every table index in range). A
+// single rounded from a double past its range may come out clamped on some targets; such lanes
+// are always flagged on their next step.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
+// Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
+#endif
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+// The include order matters: foreach_target re-includes this file once per target.
+#include "hwy/highway.h"
+
+#ifndef LYAPUNOV_VECTOR_KERNEL_ONCE
+#define LYAPUNOV_VECTOR_KERNEL_ONCE
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/fast/exact_arithmetic.h"
+#include "engine/fast/orbit_kernel.h"
+
+namespace fast {
+namespace {
+
+constexpr std::size_t kVectorsInFlight = 4;  // independent orbits per lane slot: hides latency
+// Lanes of the widest vectors built here (512 bits); checked for each target below.
+constexpr std::size_t kMaxLanes = 64 / sizeof(double);
+constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
+
+enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2 };
+
+// A lane that is finished or handed over keeps running on these harmless values: the orbit
+// of 2.5 settles near 0.6 with derivative -0.5, far from every test.
+constexpr double kIdleRate = 2.5;
+constexpr double kIdleX = static_cast<double>(0.6f);
+
+// The lanes of one group, laid out vector after vector, for the scalar work.
+struct LaneView {
+  std::size_t lanes = 0;
+  const double* rate = nullptr;  // the rate of this step
+  const double* x = nullptr;     // x before the step
+  double* x_next = nullptr;      // hi of the step, to be made exact
+  double* derivative = nullptr;  // hi of the derivative, null in the warm-up
+  std::uint8_t* status = nullptr;
+  double* rate_a = nullptr;
+  double* twice_a = nullptr;
+  double* rate_b = nullptr;
+  double* twice_b = nullptr;
+};
+
+// Lanes that are not active are parked on the idle orbit.
+void park_lane(const LaneView& v, std::size_t l) {
+  v.x_next[l] = kIdleX;
+  if (v.derivative != nullptr) v.derivative[l] = 1.0;
+  v.rate_a[l] = v.rate_b[l] = kIdleRate;
+  v.twice_a[l] = v.twice_b[l] = 2.0 * kIdleRate;
+}
+
+// The step of every lane, done exactly; finished or handed-over lanes are parked. Redoing the
+// lanes that were fine is cheaper than sorting them out, as this runs so rarely.
+HWY_NOINLINE void settle_lanes(const LaneView& v) {
+  for (std::size_t l = 0; l < v.lanes; ++l) {
+    if (v.status[l] == kActive) {
+      if (!one_minus_is_exact(v.x[l])) {
+        count_path(PathCounter::kInexactOneMinusX);
+        v.status[l] = kLiteral;
+      } else {
+        v.x_next[l] = exact_logistic_step(v.rate[l], v.x[l]);
+        if (v.derivative != nullptr) {
+          const double d = exact_derivative(v.rate[l], v.x[l]);
+          const double m = d < 0.0 ? -d : d;
+          if (m == 0.0) {
+            count_path(PathCounter::kZeroDerivative);
+            v.status[l] = kZero;
+          } else if (!(m * 4000.0 <= 16000.5)) {
+            count_path(PathCounter::kDerivativeOutsideTable);
+            v.status[l] = kLiteral;
+          } else {
+            v.derivative[l] = d;
+          }
+        }
+      }
+    }
+    if (v.status[l] != kActive) park_lane(v, l);
+  }
+}
+
+}  // namespace
+}  // namespace fast
+
+#endif  // LYAPUNOV_VECTOR_KERNEL_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace fast {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace {
+
+static_assert(HWY_MAX_BYTES / sizeof(double) <= kMaxLanes, "lane buffers too small");
+
+template <class D>
+class OrbitGroup {
+ public:
+  using V = hn::Vec<D>;
+  using DF = hn::Rebind<float, D>;
+  using DU = hn::RebindToUnsigned<D>;
+  using DI = hn::Rebind<std::int32_t, D>;
+  using VF = hn::Vec<DF>;
+
+  OrbitGroup(const FastJob& job, const float* a, const float* b, std::size_t count)
+      : job_(job), lanes_(kVectorsInFlight * hn::Lanes(d_)) {
+    HWY_ALIGN double xs[kMaxGroup];
+    for (std::size_t l = 0; l < lanes_; ++l) {
+      const bool real = l < count && point_is_fast(job, a[l], b[l]);
+      if (l < count && !real) count_path(PathCounter::kRateNotFast);
+      status_[l] = real ? kActive : kLiteral;
+      rate_a_[l] = real ? a[l] : kIdleRate;
+      rate_b_[l] = real ? b[l] : kIdleRate;
+      twice_a_[l] = 2.0 * rate_a_[l];
+      twice_b_[l] = 2.0 * rate_b_[l];
+      xs[l] = real ? static_cast<double>(job.x0) : kIdleX;
+    }
+    const std::size_t n = hn::Lanes(d_);
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      x_[i] = hn::Load(d_, xs + i * n);
+      sum_[i] = hn::Zero(df_);
+    }
+  }
+
+  void run() {
+    for (unsigned pass = 0; pass < job_.warmup_passes; ++pass) {
+      for (unsigned j = 1; j <= job_.seq_length; ++j) {
+        if (job_.use_a[j]) {
+          step<false>(rate_a_);
+        } else {
+          step<false>(rate_b_);
+        }
+      }
+    }
+    for (unsigned pass = 0; pass < job_.iterations; ++pass) {
+      for (unsigned j = 1; j <= job_.seq_length; ++j) {
+        if (job_.use_a[j]) {
+          step<true>(rate_a_, twice_a_);
+        } else {
+          step<true>(rate_b_, twice_b_);
+        }
+      }
+    }
+  }
+
+  void store(std::size_t count, float* exponents, std::uint8_t* needs_literal) {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN float averages[kMaxGroup];
+    const VF steps = hn::Set(df_, job_.measured_steps);
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hn::Store(hn::Div(sum_[i], steps), df_, averages + i * n);
+    }
+    for (std::size_t l = 0; l < count && l < lanes_; ++l) {
+      needs_literal[l] = status_[l] == kLiteral;
+      if (status_[l] == kActive) exponents[l] = averages[l];
+      if (status_[l] == kZero) exponents[l] = job_.zero_derivative_value;
+    }
+  }
+
+  std::size_t lanes() const { return lanes_; }
+
+ private:
+  template <bool kMeasured>
+  HWY_INLINE void step(const double* rate, const double* twice_rate = nullptr) {
+    const std::size_t n = hn::Lanes(d_);
+    const V one = hn::Set(d_, 1.0);
+    const auto drop_mask = hn::Set(du_, kSingleDropMask);
+    const auto halfway = hn::Set(du_, kSingleHalfway);
+    V hi[kVectorsInFlight];
+    V derivative[kVectorsInFlight];
+    auto all_good = hn::Eq(one, one);
+    HWY_UNROLL(4)
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      const V r = hn::Load(d_, rate + i * n);
+      const V x = x_[i];
+      const V q = hn::Sub(one, x);
+      hi[i] = hn::Mul(hn::Mul(r, x), q);
+      auto halfway_lane = hn::Eq(hn::And(hn::BitCast(du_, hi[i]), drop_mask), halfway);
+      auto good = hn::Eq(hn::Sub(one, q), x);
+      if constexpr (!kMeasured) {
+        good = hn::And(good, hn::Lt(hn::Abs(x), hn::Set(d_, kLargestFastX)));
+      } else {
+        // A nonzero rate is at least 2^-20, so x past the bound puts |derivative| past 4.
+        const V t = hn::Mul(hn::Load(d_, twice_rate + i * n), x);
+        derivative[i] = hn::Sub(r, t);
+        halfway_lane = hn::Or(halfway_lane,
+                              hn::Eq(hn::And(hn::BitCast(du_, derivative[i]), drop_mask), halfway));
+        const V m = hn::Abs(derivative[i]);
+        good = hn::And(good, hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
+      }
+      all_good = hn::And(all_good, hn::AndNot(hn::RebindMask(d_, halfway_lane), good));
+    }
+    if (HWY_UNLIKELY(!hn::AllTrue(d_, all_good))) settle<kMeasured>(rate, hi, derivative);
+    HWY_UNROLL(4)
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      x_[i] = hn::PromoteTo(d_, hn::DemoteTo(df_, hi[i]));
+      if constexpr (kMeasured) {
+        // |derivative| <= 4.000125 here, so the index is at most 16000.
+        const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative[i])));
+        const auto k = hn::DemoteTo(di_, hn::Round(hn::Mul(m, hn::Set(d_, 4000.0))));
+        sum_[i] = hn::Add(sum_[i], hn::GatherIndex(df_, job_.log2_table.data(), k));
+      }
+    }
+  }
+
+  // The slow path of one step, in scalar code: see settle_lanes.
+  template <bool kMeasured>
+  HWY_NOINLINE void settle(const double* rate, V* hi, V* derivative) {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN double xs[kMaxGroup];
+    HWY_ALIGN double his[kMaxGroup];
+    HWY_ALIGN double ds[kMaxGroup];
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hn::Store(x_[i], d_, xs + i * n);
+      hn::Store(hi[i], d_, his + i * n);
+      if constexpr (kMeasured) hn::Store(derivative[i], d_, ds + i * n);
+    }
+    LaneView view;
+    view.lanes = lanes_;
+    view.rate = rate;
+    view.x = xs;
+    view.x_next = his;
+    view.derivative = kMeasured ? ds : nullptr;
+    view.status = status_;
+    view.rate_a = rate_a_;
+    view.twice_a = twice_a_;
+    view.rate_b = rate_b_;
+    view.twice_b = twice_b_;
+    settle_lanes(view);
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hi[i] = hn::Load(d_, his + i * n);
+      if constexpr (kMeasured) derivative[i] = hn::Load(d_, ds + i * n);
+    }
+  }
+
+  const D d_;
+  const DF df_;
+  const DU du_;
+  const DI di_;
+  const FastJob& job_;
+  const std::size_t lanes_;
+  V x_[kVectorsInFlight];
+  VF sum_[kVectorsInFlight];
+  HWY_ALIGN double rate_a_[kMaxGroup];
+  HWY_ALIGN double twice_a_[kMaxGroup];
+  HWY_ALIGN double rate_b_[kMaxGroup];
+  HWY_ALIGN double twice_b_[kMaxGroup];
+  std::uint8_t status_[kMaxGroup];
+};
+
+}  // namespace
+
+void vector_orbit_kernel_here(const FastJob& job, const float* a, const float* b, std::size_t count,
+                              float* exponents, std::uint8_t* needs_literal) {
+  const hn::ScalableTag<double> d;
+  const std::size_t group = kVectorsInFlight * hn::Lanes(d);
+  for (std::size_t start = 0; start < count; start += group) {
+    const std::size_t here = count - start < group ? count - start : group;
+    OrbitGroup<decltype(d)> orbits(job, a + start, b + start, here);
+    orbits.run();
+    orbits.store(here, exponents + start, needs_literal + start);
+  }
+}
+
+std::int64_t vector_kernel_target_here() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace fast
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace fast {
+
+HWY_EXPORT(vector_orbit_kernel_here);
+HWY_EXPORT(vector_kernel_target_here);
+
+void vector_orbit_kernel(const FastJob& job, const float* a, const float* b, std::size_t count,
+                         float* exponents, std::uint8_t* needs_literal) {
+  HWY_DYNAMIC_DISPATCH(vector_orbit_kernel_here)(job, a, b, count, exponents, needs_literal);
+}
+
+std::int64_t vector_kernel_target() { return HWY_DYNAMIC_DISPATCH(vector_kernel_target_here)(); }
+
+std::vector<KernelTarget> vector_kernel_targets() {
+  std::vector<KernelTarget> targets;
+  // Highway lists them worst first.
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    targets.insert(targets.begin(), KernelTarget{target, hwy::TargetName(target)});
+  }
+  return targets;
+}
+
+// 0 lifts the restriction; any other target becomes the only one dispatch may pick.
+void restrict_vector_kernel(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+}  // namespace fast
+#endif
