@@ -1,0 +1,173 @@
+// The program with the terminal view, in a tmux session: the picture forms on the terminal with
+// the progress on the last line, a key stops the scan, and the view stays when the program ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal_view.h"
+#include "support/process.h"
+#include "support/terminal_screen.h"
+
+namespace {
+
+using testing_support::CellColour;
+using testing_support::TemporaryDirectory;
+using testing_support::TerminalScreen;
+
+bool have_program(const char* name) {
+  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The text as one word of a shell command.
+std::string quoted(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// A tmux server of our own with one 80 x 24 pane; killed by the destructor.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& command)
+      : tmux_("tmux -L lyapunov-view-" + std::to_string(getpid()) + " ") {
+    command_output(tmux_ + "new-session -d -x 80 -y 24 " + quoted(command) + " 2>&1");
+  }
+  ~TmuxPane() { command_output(tmux_ + "kill-server 2>&1"); }
+
+  void type(const std::string& text) {
+    command_output(tmux_ + "send-keys -t 0 -l " + quoted(text));
+  }
+  void enter() { command_output(tmux_ + "send-keys -t 0 Enter"); }
+  std::string text() { return command_output(tmux_ + "capture-pane -p -t 0"); }
+  std::string text_with_colours() { return command_output(tmux_ + "capture-pane -p -e -t 0"); }
+
+  bool wait_for(const std::function<bool(const std::string&)>& seen, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (seen(text())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return false;
+  }
+
+ private:
+  std::string tmux_;
+};
+
+std::string last_line(const std::string& text) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  const std::size_t start = trimmed.rfind('\n');
+  return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  CellColour at(int x, int y) const {
+    const unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+  }
+};
+
+// The picture file as an independent decoder reads it.
+Picture decoded_picture(const std::string& path) {
+  Picture picture;
+  const std::string ppm = command_output("convert " + quoted(path) + " -depth 8 ppm:-");
+  int maximum = 0, header_bytes = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maximum,
+                  &header_bytes) == 3 &&
+      maximum == 255) {
+    picture.rgb.assign(ppm.begin() + header_bytes + 1, ppm.end());
+  }
+  return picture;
+}
+
+TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
+  for (const char* tool : {"tmux", "convert"})
+    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  const TemporaryDirectory directory;
+  TmuxPane pane("cd " + quoted(directory.path()) +
+                " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
+                quoted(testing_support::program_path()) + " job; printf 'exit=%d' $?; sleep 120");
+  // capture-pane drops trailing blanks: the prompt shows as "amin :".
+  const auto prompt_shown = [](const std::string& text) {
+    return text.find("amin :") != text.npos;
+  };
+  ASSERT_TRUE(pane.wait_for(prompt_shown, std::chrono::seconds(20))) << pane.text();
+  // A slow scan, so that it is still under way when the key comes.
+  for (const char* answer : {"2.5", "3.4", "3.4", "4", "AB", "0.5", "500"}) {
+    pane.type(answer);
+    pane.enter();
+  }
+  pane.type("y");
+
+  // The progress on the last line; the key comes once the first text line's rows are done.
+  int row = -1;
+  ASSERT_TRUE(pane.wait_for(
+      [&row](const std::string& text) {
+        return std::sscanf(last_line(text).c_str(), "lyapunov - job - row %d of 480", &row) == 1 &&
+               row >= 16;
+      },
+      std::chrono::seconds(60)))
+      << pane.text();
+  pane.type("x");
+  ASSERT_TRUE(
+      pane.wait_for([](const std::string& text) { return text.find("exit=0") != text.npos; },
+                    std::chrono::seconds(60)))
+      << pane.text();
+
+  TerminalScreen screen(80, 24);
+  screen.feed(pane.text_with_colours());
+  EXPECT_EQ(screen.row_text(23), "exit=0") << "the shell goes on below the picture";
+
+  const Picture picture = decoded_picture(directory.file("job.pcx"));
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  ASSERT_EQ(picture.rgb.size(), 640u * 480u * 3u);
+  // Every cell shows two pixels of the saved picture from its own part of it.
+  const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
+  const double columns_step = 640.0 / layout.picture_columns;
+  const double rows_step = 480.0 / layout.picture_pixel_rows;
+  const auto in_span = [&](const CellColour& colour, int column, int sample_row) {
+    for (int y = int(sample_row * rows_step); y < (sample_row + 1) * rows_step; ++y)
+      for (int x = int(column * columns_step); x < (column + 1) * columns_step; ++x)
+        if (picture.at(x, y) == colour) return true;
+    return false;
+  };
+  int coloured_cells = 0, wrong_cells = 0;
+  for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
+    for (int column = 0; column < layout.picture_columns; ++column) {
+      const auto& cell = screen.cell(line, layout.left + column);
+      ASSERT_EQ(cell.text, "\xE2\x96\x80") << line << "," << column;
+      ASSERT_TRUE(cell.foreground && cell.background) << line << "," << column;
+      if (*cell.foreground != CellColour{0, 0, 0}) ++coloured_cells;
+      if (!in_span(*cell.foreground, column, 2 * line) ||
+          !in_span(*cell.background, column, 2 * line + 1))
+        ++wrong_cells;
+    }
+  }
+  EXPECT_EQ(wrong_cells, 0);
+  EXPECT_GT(coloured_cells, 0) << "part of the picture was computed before the key";
+}
+
+}  // namespace
