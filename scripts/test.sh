@@ -17,3 +17,9 @@ run_suite() {
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLYAPUNOV_SANITIZE=ON
+
+# Fuzz targets (clang's libFuzzer with the sanitizers), each for a short fixed number of inputs.
+CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
+  -DLYAPUNOV_FUZZ=ON -DLYAPUNOV_TESTS=OFF >/dev/null
+cmake --build "$top/build-fuzz" -j"$jobs"
+"$top/fuzz/smoke.sh" "$top/build-fuzz"
