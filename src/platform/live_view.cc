@@ -82,6 +82,13 @@ ViewKind decide_view() {
   return ViewKind::kNone;
 }
 
+void update_title() {
+  std::string new_title = live_view_title(job_name, status_text);
+  if (new_title == title) return;
+  title = std::move(new_title);
+  title_changed = true;
+}
+
 // Runs on every way out, also from signal handlers: only the terminal's attributes are put back.
 void reset_terminal_at_end() { terminal_view_reset_attributes(); }
 
@@ -190,15 +197,12 @@ unsigned char live_view_read_key() {
 
 void live_view_set_job_name(std::string_view name) {
   job_name = name;
-  live_view_set_status(status_text);
+  update_title();
 }
 
 void live_view_set_status(std::string_view text) {
   status_text = text;
-  std::string new_title = live_view_title(job_name, status_text);
-  if (new_title == title) return;
-  title = std::move(new_title);
-  title_changed = true;
+  update_title();
 }
 
 void live_view_close() {
