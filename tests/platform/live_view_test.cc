@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/emulated_card.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
+#include "support/process.h"
 #include "support/terminal_screen.h"
 
 // The window system's libraries keep some memory until the process ends.
@@ -411,39 +413,84 @@ void keep_window_system_libraries_loaded() {
     dlopen(library, RTLD_NOW | RTLD_NODELETE);
 }
 
-TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
-  if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
-  keep_window_system_libraries_loaded();
-  for (const char* tool : {"Xvfb", "xdotool", "import"})
-    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
-  const VirtualDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  // The window goes before the server does, also when a check fails half-way.
-  struct ClosedAtEnd {
-    ~ClosedAtEnd() { live_view_close(); }
-  } closed_at_end;
-  setenv("DISPLAY", display.name().c_str(), 1);
-  setenv("LYAPUNOV_DISPLAY", "window", 1);
-  live_view_forget_setting();
-  check_display_setting();
+// Sends the window manager's close request (WM_DELETE_WINDOW), as a click on the close button
+// does; written against the X library directly, since no installed tool sends it.
+constexpr const char* kCloseRequestScript = R"(
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("size", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.POINTER(Event)]
+display = x.XOpenDisplay(None)
+event = Event()
+event.client.type = 33
+event.client.window = int(sys.argv[1])
+event.client.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.client.format = 32
+event.client.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, event.client.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+)";
 
-  set_mode_112h();
-  draw_picture(unique_colour);
-  const std::string job = "window-test-" + std::to_string(getpid());
-  live_view_set_job_name(job);
-  live_view_set_status("row 480 of 480, 100.0 %");
-  live_view_open();
-  keep_polling(std::chrono::milliseconds(300));
+// A window view of the unique-colour picture on a virtual display of its own.
+class WindowLiveView : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
+    for (const char* tool : {"Xvfb", "xdotool", "import", "python3"})
+      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    keep_window_system_libraries_loaded();
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display_->name().c_str(), 1);
+    setenv("LYAPUNOV_DISPLAY", "window", 1);
+    live_view_forget_setting();
+    check_display_setting();
 
-  const std::string window = command_output("xdotool search --name '" + job + "'");
-  ASSERT_FALSE(window.empty()) << "no window titled with the job";
-  EXPECT_EQ(command_output("xdotool getwindowname " + window),
-            "lyapunov - " + job + " - row 480 of 480, 100.0 %");
+    set_mode_112h();
+    draw_picture(unique_colour);
+    job_ = "window-test-" + std::to_string(getpid());
+    live_view_set_job_name(job_);
+    live_view_set_status("row 480 of 480, 100.0 %");
+    live_view_open();
+    keep_polling(std::chrono::milliseconds(300));
+    window_ = command_output("xdotool search --name '" + job_ + "'");
+    ASSERT_FALSE(window_.empty()) << "no window titled with the job";
+  }
+  // The window goes before the server does, also when a check failed half-way.
+  void TearDown() override {
+    live_view_close();
+    display_.reset();
+  }
+
+  std::string window_title() { return command_output("xdotool getwindowname " + window_); }
+  bool window_exists() { return !command_output("xdotool search --name '" + job_ + "'").empty(); }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::string job_;
+  std::string window_;
+};
+
+TEST_F(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
+  const std::string& job = job_;
+  const std::string& window = window_;
+  EXPECT_EQ(window_title(), "lyapunov - " + job + " - row 480 of 480, 100.0 %");
 
   const std::string shot_path = "/tmp/" + job + ".ppm";
   command_output("import -window " + window + " -depth 8 ppm:" + shot_path);
   const Screenshot shot = read_ppm(shot_path);
-  if (getenv("KEEP_SHOT") == nullptr) std::remove(shot_path.c_str());
+  std::remove(shot_path.c_str());
   ASSERT_EQ(shot.width, kWidth);
   ASSERT_EQ(shot.height, kHeight);
   ASSERT_EQ(shot.rgb.size(), std::size_t{kWidth * kHeight * 3});
@@ -468,11 +515,21 @@ TEST(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
 
   live_view_set_status("row 12 of 480, 2.5 %");
   keep_polling(std::chrono::milliseconds(100));
-  EXPECT_EQ(command_output("xdotool getwindowname " + window),
-            "lyapunov - " + job + " - row 12 of 480, 2.5 %");
+  EXPECT_EQ(window_title(), "lyapunov - " + job + " - row 12 of 480, 2.5 %");
 
   live_view_close();
-  EXPECT_EQ(command_output("xdotool search --name '" + job + "'"), "") << "the window is gone";
+  EXPECT_FALSE(window_exists()) << "the window is gone";
+}
+
+TEST_F(WindowLiveView, ClosingTheWindowCountsAsAKey) {
+  const std::string script = "/tmp/" + job_ + "-close.py";
+  testing_support::write_file(script, kCloseRequestScript);
+  command_output("python3 " + script + " " + window_);
+  std::remove(script.c_str());
+  EXPECT_EQ(keys_within(std::chrono::seconds(3), 1), (std::vector<int>{27}));
+  EXPECT_FALSE(window_exists()) << "the window is gone at once";
+  keep_polling(std::chrono::milliseconds(50));
+  EXPECT_FALSE(live_view_key_waiting()) << "one key for one close";
 }
 
 }  // namespace
