@@ -68,7 +68,14 @@ bool parse_number(std::string_view text, std::uint32_t low, std::uint32_t high,
   return status == std::errc() && stop == end && value >= low && value <= high;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  result.append(text.data(), text.size());
+  result += '"';
+  return result;
+}
 
 // Applies one item to settings; returns false with error set when it is malformed.
 bool apply_item(std::string_view item, CardSettings& settings, std::string& error) {
