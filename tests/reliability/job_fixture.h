@@ -1,0 +1,138 @@
+// What the whole-program reliability tests share: a quick job, reading back its two files, and
+// the picture of an uninterrupted run to compare every other run against.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job/fractal_params.h"
+#include "job/param_file.h"
+#include "support/process.h"
+
+namespace reliability {
+
+using Answers = std::vector<std::string>;
+
+// The dialogue's answers, each line as typed without its end. A quick job makes one measured
+// pass over a short sequence; a long one thousands, so that a key or a kill lands inside it.
+inline const Answers kQuickAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "1"};
+inline const Answers kLongAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "4000"};
+
+inline std::string dialogue_input(const Answers& answers) {
+  std::string input;
+  for (const std::string& answer : answers) input += answer + "\n";
+  return input + "y";
+}
+
+// Every run of the tests computes with two worker threads, so that its speed does not depend on
+// how many cores the machine has free.
+inline std::map<std::string, std::string> job_environment() {
+  return {{"LYAPUNOV_THREADS", "2"}};
+}
+
+inline constexpr int kWidth = 640;
+inline constexpr int kHeight = 480;
+
+using Colour = std::array<std::uint8_t, 3>;  // red, green, blue
+
+// A 640 x 480 picture decoded from a picture file: rows of three run-length encoded plane rows.
+struct Picture {
+  std::vector<Colour> pixels = std::vector<Colour>(kWidth * kHeight);
+  const Colour& at(int x, int y) const { return pixels[y * kWidth + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
+// Nothing when the file ends before the last row.
+inline std::optional<Picture> decode_picture(const std::string& file) {
+  constexpr std::size_t kHeaderBytes = 128;
+  if (file.size() < kHeaderBytes) return std::nullopt;
+  Picture picture;
+  std::size_t at = kHeaderBytes;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int plane = 0; plane < 3; ++plane) {
+      int x = 0;
+      while (x < kWidth) {
+        if (at >= file.size()) return std::nullopt;
+        const auto code = static_cast<std::uint8_t>(file[at++]);
+        int count = 1;
+        std::uint8_t value = code;
+        if (code > 0xC0) {
+          if (at >= file.size()) return std::nullopt;
+          count = code & 0x3F;
+          value = static_cast<std::uint8_t>(file[at++]);
+        }
+        for (; count > 0 && x < kWidth; --count, ++x) picture.pixels[y * kWidth + x][plane] = value;
+      }
+    }
+  }
+  return picture;
+}
+
+inline std::optional<FractalParams> read_parameter_file(const std::string& path) {
+  FractalParams params;
+  if (!testing_support::file_exists(path) || load_params(path, params) != 0) return std::nullopt;
+  return params;
+}
+
+// The first pixel, in row order, that the job still has to compute.
+inline long pixels_done(const FractalParams& params) {
+  if (params.cur_y >= kHeight) return long{kWidth} * kHeight;
+  return long{params.cur_y} * kWidth + params.cur_x;
+}
+
+// The row marks that a save paints at the left edge are on the screen only, never in the file,
+// so a picture file is compared in full.
+inline bool same_pixels_before(const Picture& picture, const Picture& reference, long count) {
+  for (long i = 0; i < count; ++i) {
+    if (picture.pixels[i] != reference.pixels[i]) return false;
+  }
+  return true;
+}
+
+// The job's picture file from one uninterrupted run, made once per test program.
+inline const std::string& reference_picture_file(const Answers& answers) {
+  static std::map<Answers, std::string> files;
+  if (auto found = files.find(answers); found != files.end()) return found->second;
+  testing_support::TemporaryDirectory directory;
+  testing_support::ProcessOptions options;
+  options.directory = directory.path();
+  options.arguments = {"job"};
+  options.input = dialogue_input(answers);
+  options.environment = job_environment();
+  const testing_support::ProcessResult result = testing_support::run_program(options);
+  std::string file;
+  if (result.exit_code == 0) file = testing_support::read_file(directory.file("job.pcx"));
+  return files[answers] = file;
+}
+
+}  // namespace reliability
+
+namespace reliability {
+
+// Runs the long job with its dialogue on a pipe and presses a key after the given time: the
+// job's two files as an interrupted run leaves them.
+inline testing_support::ProcessResult interrupted_long_job(const std::string& directory,
+                                                           double seconds_before_key) {
+  testing_support::ProcessOptions options;
+  options.directory = directory;
+  options.arguments = {"job"};
+  options.input = dialogue_input(kLongAnswers);
+  options.environment = job_environment();
+  options.keep_input_open = true;
+  options.while_running = [seconds_before_key](pid_t, int input) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds_before_key));
+    const ssize_t ignored = ::write(input, "x", 1);
+    (void)ignored;
+  };
+  return testing_support::run_program(options);
+}
+
+}  // namespace reliability

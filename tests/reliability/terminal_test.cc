@@ -1,0 +1,220 @@
+// The whole program in a real terminal (a tmux pane): the dialogue typed key by key, the key and
+// Ctrl-C that end a run, the live view on the terminal, and the terminal's settings, which every
+// run must leave exactly as it found them.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "job_fixture.h"
+#include "platform/terminal_view.h"
+#include "support/terminal_screen.h"
+#include "tmux_session.h"
+
+namespace reliability {
+namespace {
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::TemporaryDirectory;
+
+const std::vector<std::string> kPrompts = {
+    "amin : ",      "amax : ", "bmin : ", "bmax : ", "sequenz : ", "growth rate (0..1) : ",
+    "iterations : "};
+constexpr const char* kQuestion = "Everything allright  (Y/N) ?";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the terminal tests need it";
+  }
+
+  // Answers the seven prompts, each once it shows, and waits for the question.
+  static void answer_dialogue(TmuxSession& session, const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      ASSERT_TRUE(session.wait_for_text(kPrompts[i])) << session.screen();
+      session.type(answers[i]);
+      session.press("Enter");
+    }
+    ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
+  }
+
+  static void expect_terminal_restored(TmuxSession& session) {
+    EXPECT_FALSE(session.settings_before().empty());
+    EXPECT_EQ(session.settings_after(), session.settings_before());
+  }
+};
+
+TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) {
+  TemporaryDirectory directory;
+  PaneRun run = pane(directory.path());
+  run.columns = 200;
+  TmuxSession session(run);
+
+  ASSERT_TRUE(session.wait_for_text("Please input the filename : "));
+  session.type_slowly("jobz");
+  session.press("BSpace");
+  session.press("Enter");
+
+  ASSERT_TRUE(session.wait_for_text("amin : "));
+  session.type_slowly("2.55");
+  session.press("BSpace");
+  session.press("BSpace");
+  session.type_slowly("5");
+  session.press("Enter");
+  for (const char* answer : {"3.4", "3.4", "4"}) {
+    session.type_slowly(answer);
+    session.press("Enter");
+  }
+
+  // 130 keys on one line: the line takes 126 of them and refuses the rest, so Backspace then
+  // removes the 126th.
+  ASSERT_TRUE(session.wait_for_text("sequenz : "));
+  std::string keys;
+  for (int i = 0; i < 130; ++i) keys += static_cast<char>('A' + i % 7);
+  session.type_slowly(keys);
+  session.press("BSpace");
+  session.type_slowly("Q");
+  const std::string kept = keys.substr(0, 125) + "Q";
+  ASSERT_TRUE(session.wait_for_text(kept)) << session.screen();
+  EXPECT_EQ(session.line_starting_with("sequenz : "), "sequenz : " + kept);
+  session.press("Enter");
+  for (const char* answer : {"0.5", "1"}) {
+    session.type_slowly(answer);
+    session.press("Enter");
+  }
+  ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
+
+  // "n": the screen is cleared and all seven values are asked for again.
+  session.type("n");
+  ASSERT_TRUE(session.wait_for_text("amin : "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(session.occurrences(kQuestion), 0u) << session.screen();
+  EXPECT_EQ(session.occurrences(kept), 0u) << session.screen();
+  answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "BA", "0.5", "1"});
+  for (const std::string& prompt : kPrompts) EXPECT_EQ(session.occurrences(prompt), 1u) << prompt;
+  session.type("y");
+
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  ASSERT_FALSE(file_exists(directory.file("jobz.dta")));
+  const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->amin, 2.5L);
+  EXPECT_EQ(saved->sequenz, "BA");  // the confirmed pass, not the rejected one
+  EXPECT_EQ(saved->cur_y, kHeight);
+}
+
+TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
+  TemporaryDirectory directory;
+  TmuxSession session(pane(directory.path(), {"job"}));
+  answer_dialogue(session, kLongAnswers);
+  session.type("y");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  session.type("x");
+
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
+  ASSERT_TRUE(saved.has_value());
+  const long done = pixels_done(*saved);
+  EXPECT_GT(done, 0);
+  EXPECT_LT(done, long{kWidth} * kHeight) << "the scan ended before the key";
+  const std::optional<Picture> picture = decode_picture(read_file(directory.file("job.pcx")));
+  const std::optional<Picture> reference = decode_picture(reference_picture_file(kLongAnswers));
+  ASSERT_TRUE(picture && reference);
+  EXPECT_TRUE(same_pixels_before(*picture, *reference, done));
+}
+
+// Ctrl-C where the program waits for a line: "^C", exit code 255, and no file at all.
+TEST_F(TerminalTest, CtrlCAtAPromptSavesNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string prompt;
+  };
+  for (const Case& c : {Case{{}, "Please input the filename : "}, Case{{"job"}, "amax : "}}) {
+    SCOPED_TRACE(c.prompt);
+    TemporaryDirectory directory;
+    TmuxSession session(pane(directory.path(), c.arguments));
+    if (c.prompt == "amax : ") {
+      ASSERT_TRUE(session.wait_for_text("amin : "));
+      session.type("2.5");
+      session.press("Enter");
+    }
+    ASSERT_TRUE(session.wait_for_text(c.prompt));
+    session.type("12");
+    session.press("C-c");
+    ASSERT_EQ(session.wait_for_exit(), 255) << session.screen();
+    EXPECT_NE(session.screen().find("^C"), std::string::npos) << session.screen();
+    expect_terminal_restored(session);
+    EXPECT_EQ(command_output("ls -A " + shell_quoted(directory.path())), "");
+  }
+}
+
+TEST_F(TerminalTest, CtrlCDuringTheScanLeavesBothFilesAsTheyWere) {
+  TemporaryDirectory directory;
+  ASSERT_EQ(interrupted_long_job(directory.path(), 0.2).exit_code, 0);
+  const std::string parameters = read_file(directory.file("job.dta"));
+  const std::string picture = read_file(directory.file("job.pcx"));
+  ASSERT_FALSE(parameters.empty() || picture.empty());
+
+  TmuxSession session(pane(directory.path(), {"job"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session.press("C-c");
+  ASSERT_EQ(session.wait_for_exit(), 255) << session.screen();
+  EXPECT_NE(session.screen().find("^C"), std::string::npos) << session.screen();
+  expect_terminal_restored(session);
+  EXPECT_EQ(read_file(directory.file("job.dta")), parameters);
+  EXPECT_EQ(read_file(directory.file("job.pcx")), picture);
+  EXPECT_EQ(command_output("ls -A " + shell_quoted(directory.path())), "job.dta\njob.pcx\n");
+}
+
+// The terminal view draws the finished picture in 24-bit colour half blocks: every cell shows
+// the two pixels under its centre.
+TEST_F(TerminalTest, TerminalViewShowsThePicture) {
+  TemporaryDirectory directory;
+  const platform::TerminalSize size{120, 40};
+  PaneRun run = pane(directory.path(), {"job"});
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}};
+  run.columns = size.columns;
+  run.rows = size.rows;
+  TmuxSession session(run);
+  answer_dialogue(session, kQuickAnswers);
+  session.type("y");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+
+  const std::string shown = session.screen(true);
+  ASSERT_NE(shown.find("38;2;"), std::string::npos) << shown;
+  testing_support::TerminalScreen screen(size.columns, size.rows);
+  screen.feed(shown);
+  const std::optional<Picture> picture = decode_picture(read_file(directory.file("job.pcx")));
+  ASSERT_TRUE(picture.has_value());
+
+  const platform::TerminalLayout layout = platform::terminal_layout(size, kWidth, kHeight);
+  ASSERT_GT(layout.picture_columns, 0);
+  int compared = 0;
+  std::set<Colour> colours;
+  for (int line = 0; 2 * line < layout.picture_pixel_rows; ++line) {
+    const int upper = platform::sample_source(2 * line, layout.picture_pixel_rows, kHeight);
+    const int lower = platform::sample_source(2 * line + 1, layout.picture_pixel_rows, kHeight);
+    for (int column = 0; column < layout.picture_columns; ++column) {
+      const int x = platform::sample_source(column, layout.picture_columns, kWidth);
+      if (x == 0) continue;  // the save's row marks stay on the screen there
+      const testing_support::ScreenCell& cell = screen.cell(line, layout.left + column);
+      ASSERT_TRUE(cell.foreground && cell.background) << "line " << line << " column " << column;
+      const auto as_colour = [](const testing_support::CellColour& c) {
+        return Colour{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                      static_cast<std::uint8_t>(c.blue)};
+      };
+      EXPECT_EQ(as_colour(*cell.foreground), picture->at(x, upper));
+      EXPECT_EQ(as_colour(*cell.background), picture->at(x, lower));
+      colours.insert(picture->at(x, upper));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(colours.size(), 50u) << "the picture should show many shades";
+}
+
+}  // namespace
+}  // namespace reliability
