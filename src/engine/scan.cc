@@ -1,8 +1,11 @@
 #include "engine/scan.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/exponent.h"
+#include "engine/fast/row_computer.h"
+#include "engine/fast/thread_count.h"
 #include "platform/console.h"
 #include "platform/live_view.h"
 #include "vesa/vesa.h"
@@ -73,12 +76,19 @@ float row_rate(const ScanSteps& steps, std::uint16_t y) {
 void render_picture(FractalParams& params) {
   prepare_exponent_settings(params);
   const ScanSteps steps = scan_steps(params);
+  // With the literal engine in place, worker threads compute the same exponents ahead of the
+  // scan; a stand-in engine is asked pixel by pixel. Leaving this function stops the workers.
+  std::optional<fast::RowComputer> rows;
+  if (point_exponent == &lyapunov_exponent && params.cur_y < kPictureHeight) {
+    rows.emplace(fast::worker_thread_count());
+    rows->start(steps, params.cur_x, params.cur_y);
+  }
   while (params.cur_y < kPictureHeight) {
     report_progress(params.cur_y);
     const float b = row_rate(steps, params.cur_y);
     while (params.cur_x < kPictureWidth) {
-      const float a = column_rate(steps, params.cur_x);
-      const float exponent = point_exponent(a, b);
+      const float exponent = rows ? rows->exponent(params.cur_x, params.cur_y)
+                                  : point_exponent(column_rate(steps, params.cur_x), b);
       PixelColour colour;
       if (colour_of_exponent(exponent, colour)) {
         vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);

@@ -42,6 +42,10 @@ enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2 };
 constexpr double kIdleRate = 2.5;
 constexpr double kIdleX = static_cast<double>(0.6f);
 
+// Magnitudes of the derivative below this (and their single neighbours) all give index 0,
+// as 4000 * 2^-13 < 0.5.
+constexpr double kSmallestIndexedDerivative = 0x1p-13;
+
 // The lanes of one group, laid out vector after vector, for the scalar work.
 struct LaneView {
   std::size_t lanes = 0;
@@ -197,10 +201,15 @@ class OrbitGroup {
         // A nonzero rate is at least 2^-20, so x past the bound puts |derivative| past 4.
         const V t = hn::Mul(hn::Load(d_, twice_rate + i * n), x);
         derivative[i] = hn::Sub(r, t);
-        halfway_lane = hn::Or(halfway_lane,
-                              hn::Eq(hn::And(hn::BitCast(du_, derivative[i]), drop_mask), halfway));
         const V m = hn::Abs(derivative[i]);
         good = hn::And(good, hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
+        // Orbits through x = 0.5 give many derivatives halfway between singles, but below
+        // 2^-13 both neighbours give index 0, so only larger ones need a closer look.
+        const auto derivative_halfway =
+            hn::And(hn::RebindMask(
+                        d_, hn::Eq(hn::And(hn::BitCast(du_, derivative[i]), drop_mask), halfway)),
+                    hn::Ge(m, hn::Set(d_, kSmallestIndexedDerivative)));
+        good = hn::AndNot(derivative_halfway, good);
       }
       all_good = hn::And(all_good, hn::AndNot(hn::RebindMask(d_, halfway_lane), good));
     }

@@ -1,0 +1,41 @@
+#include "sample_job.h"
+
+#include "engine/exponent.h"
+#include "engine/log_table.h"
+#include "engine/scan.h"
+
+namespace bench {
+
+FractalParams sample_params() {
+  FractalParams params;
+  params.amin = 2.5L;
+  params.amax = 3.4L;
+  params.bmin = 3.4L;
+  params.bmax = 4.0L;
+  params.sequenz = "AB";
+  params.growth_rate = 0.5f;
+  params.iterations = 400;
+  return params;
+}
+
+void prepare_sample_job() {
+  static LogTable table;
+  build_log_table(table);
+  active_log_table = &table;
+  prepare_exponent_settings(sample_params());
+}
+
+void sample_points(unsigned rows, std::vector<float>& a, std::vector<float>& b) {
+  const ScanSteps steps = scan_steps(sample_params());
+  a.clear();
+  b.clear();
+  for (unsigned i = 0; i < rows; ++i) {
+    const auto y = static_cast<std::uint16_t>((2 * i + 1) * kPictureHeight / (2 * rows));
+    for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
+      a.push_back(column_rate(steps, x));
+      b.push_back(row_rate(steps, y));
+    }
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,21 @@
+// The sample job of the benchmarks: 640 x 480 pixels, sequence AB, 400 iterations, a from 2.5
+// to 3.4, b from 3.4 to 4, start value 0.5 (1300 orbit steps per pixel).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/fast/fast_job.h"
+#include "job/fractal_params.h"
+
+namespace bench {
+
+inline constexpr std::uint64_t kSampleStepsPerPoint = 500 + 400 * 2;
+
+FractalParams sample_params();
+// Fills the log table and the settings of the sample job, as a scan would.
+void prepare_sample_job();
+// The rates of `rows` rows spread evenly over the picture, each all 640 columns.
+void sample_points(unsigned rows, std::vector<float>& a, std::vector<float>& b);
+
+}  // namespace bench

@@ -1,0 +1,219 @@
+// Whole scans with the worker threads against the literal engine: the same screen, and the same
+// record when a key stops the scan.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/exponent.h"
+#include "engine/fast/row_computer.h"
+#include "engine/scan.h"
+#include "engine_fixture.h"
+#include "platform/emulated_card.h"
+#include "platform/video_bios.h"
+#include "support/fake_console.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+using engine_test::use_settings;
+
+// The literal engine behind another pointer, so the scan asks it pixel by pixel.
+float literal_pixel_by_pixel(float a, float b) { return lyapunov_exponent(a, b); }
+
+struct Screen {
+  std::vector<PixelColour> pixels;
+  bool operator==(const Screen&) const = default;
+};
+
+Screen read_screen() {
+  Screen screen;
+  screen.pixels.resize(std::size_t{kPictureWidth} * kPictureHeight);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      PixelColour& c = screen.pixels[std::size_t(y) * kPictureWidth + x];
+      vesa_get_pixel(x, y, c.red, c.green, c.blue);
+    }
+  }
+  return screen;
+}
+
+// Where two screens first differ, for the failure message.
+std::string first_difference(const Screen& a, const Screen& b) {
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    if (!(a.pixels[i] == b.pixels[i])) {
+      return "pixel (" + std::to_string(i % kPictureWidth) + ", " +
+             std::to_string(i / kPictureWidth) + ")";
+    }
+  }
+  return "none";
+}
+
+struct PictureJob {
+  const char* name;
+  long double amin, amax, bmin, bmax;
+  const char* sequenz;
+  float x0;
+  std::uint16_t iterations;
+};
+
+FractalParams params_of(const PictureJob& job, std::uint16_t cur_x = 0, std::uint16_t cur_y = 0) {
+  FractalParams p;
+  p.amin = job.amin;
+  p.amax = job.amax;
+  p.bmin = job.bmin;
+  p.bmax = job.bmax;
+  p.sequenz = job.sequenz;
+  p.growth_rate = job.x0;
+  p.iterations = job.iterations;
+  p.cur_x = cur_x;
+  p.cur_y = cur_y;
+  return p;
+}
+
+class FastPicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_video_bios(&card);
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    engine_test::filled_log_table();
+    active_log_table = &engine_test::filled_log_table();
+  }
+  void TearDown() override {
+    set_point_exponent(nullptr);
+    platform::set_video_bios(nullptr);
+  }
+
+  void clear_screen() { ASSERT_TRUE(vesa_init(kMode640x480TrueColour)); }
+
+  // The screen the literal scan leaves from a cleared screen, computed on a few threads.
+  Screen literal_screen(const FractalParams& params) {
+    use_settings(params.sequenz, params.growth_rate, params.iterations);
+    const ScanSteps steps = scan_steps(params);
+    std::vector<float> exponents(std::size_t{kPictureWidth} * kPictureHeight);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t) {
+      pool.emplace_back([&, t] {
+        for (int y = t; y < kPictureHeight; y += 4) {
+          const float b = row_rate(steps, static_cast<std::uint16_t>(y));
+          for (int x = 0; x < kPictureWidth; ++x) {
+            exponents[std::size_t(y) * kPictureWidth + x] =
+                lyapunov_exponent(column_rate(steps, static_cast<std::uint16_t>(x)), b);
+          }
+        }
+      });
+    }
+    for (auto& thread : pool) thread.join();
+    Screen screen;
+    screen.pixels.resize(exponents.size());  // black where no pixel is written
+    for (std::size_t i = 0; i < exponents.size(); ++i) {
+      colour_of_exponent(exponents[i], screen.pixels[i]);
+    }
+    return screen;
+  }
+
+  // Runs the scan with the given engine (nullptr: the default, the worker threads) from a
+  // cleared screen, a key arriving after `polls` key tests (none if negative).
+  Screen scan(FractalParams& params, PointExponent engine, long polls) {
+    clear_screen();
+    set_point_exponent(engine);
+    if (polls >= 0) console.press_keys_after_polls(polls, "q");
+    render_picture(params);
+    return read_screen();
+  }
+
+  platform::EmulatedCard card{platform::CardSettings{}};
+  testing_support::FakeConsole console;
+};
+
+const PictureJob kFullPictures[] = {
+    // Across the whole domain: orbits that die out (r < 1), zero rates, b = 4 on the top row.
+    {"whole_domain", 0.0L, 4.0L, 0.0L, 4.0L, "ABBA", 0.25f, 1},
+    // Past the domain on every side: escaping orbits, negative rates.
+    {"beyond_domain", -1.0L, 5.0L, 2.5L, 4.5L, "aab", 0.5f, 2},
+};
+
+TEST_F(FastPicture, FullPicturesEqualTheLiteralScan) {
+  for (const PictureJob& job : kFullPictures) {
+    SCOPED_TRACE(job.name);
+    FractalParams params = params_of(job);
+    const Screen expected = literal_screen(params);
+    const Screen got = scan(params, nullptr, -1);
+    EXPECT_EQ(params.cur_x, 0);
+    EXPECT_EQ(params.cur_y, kPictureHeight);
+    EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
+  }
+}
+
+struct StopCase {
+  const char* name;
+  std::uint16_t cur_x, cur_y;
+  long polls;  // key tests before the key arrives
+};
+
+// The sample rectangle; keys early, late in a row, across a row end, and on a resumed job.
+const StopCase kStopCases[] = {
+    {"first_pixel", 0, 0, 0},
+    {"within_first_row", 0, 0, 333},
+    {"last_pixel_of_a_row", 0, 0, 640 * 2 - 1},
+    {"resumed_at_row_end", 639, 3, 700},
+    {"resumed_past_row_end", 700, 5, 10},
+    {"resumed_on_last_row", 100, 479, 600},
+};
+
+TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
+  const PictureJob sample{"sample", 2.5L, 3.4L, 3.4L, 4.0L, "AB", 0.5f, 40};
+  for (const StopCase& c : kStopCases) {
+    SCOPED_TRACE(c.name);
+    FractalParams literal_params = params_of(sample, c.cur_x, c.cur_y);
+    const long tests_at_start = console.key_tests();
+    const Screen expected = scan(literal_params, &literal_pixel_by_pixel, c.polls);
+    const long literal_tests = console.key_tests() - tests_at_start;
+    FractalParams fast_params = params_of(sample, c.cur_x, c.cur_y);
+    const Screen got = scan(fast_params, nullptr, c.polls);
+    EXPECT_EQ(fast_params, literal_params);
+    EXPECT_EQ(console.key_tests() - tests_at_start - literal_tests, literal_tests)
+        << "one key test per pixel, as in the literal scan";
+    EXPECT_EQ(console.pending_input(), 0u);
+    EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
+  }
+}
+
+TEST_F(FastPicture, ScanThatStartsPastTheLastRowWritesNothing) {
+  FractalParams params = params_of(kFullPictures[0], 5, kPictureHeight);
+  const Screen before = read_screen();
+  EXPECT_TRUE(scan(params, nullptr, -1) == before);
+  EXPECT_EQ(params.cur_x, 5);
+  EXPECT_EQ(params.cur_y, kPictureHeight);
+}
+
+// The row computer by itself: every pixel from a resumed position equals the literal engine's,
+// for one thread and several, and a stop halfway leaves it ready to start again.
+TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
+  use_settings("BAABA", 0.3f, 3);
+  FractalParams params = params_of(kFullPictures[1]);
+  const ScanSteps steps = scan_steps(params);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    fast::RowComputer rows(threads);
+    rows.start(steps, 600, 470);
+    // Stopped early and started again elsewhere: nothing of the first run may show.
+    EXPECT_EQ(rows.exponent(600, 470),
+              lyapunov_exponent(column_rate(steps, 600), row_rate(steps, 470)));
+    rows.stop();
+    rows.start(steps, 17, 476);
+    for (std::uint16_t y = 476; y < kPictureHeight; ++y) {
+      const float b = row_rate(steps, y);
+      for (std::uint16_t x = y == 476 ? 17 : 0; x < kPictureWidth; ++x) {
+        const float expected = lyapunov_exponent(column_rate(steps, x), b);
+        const float got = rows.exponent(x, y);
+        ASSERT_EQ(engine_test::bits_of(got), engine_test::bits_of(expected))
+            << "pixel (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+}  // namespace
