@@ -2,11 +2,13 @@
 // the picture of an uninterrupted run to compare every other run against.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,9 +36,7 @@ inline std::string dialogue_input(const Answers& answers) {
 
 // Every run of the tests computes with two worker threads, so that its speed does not depend on
 // how many cores the machine has free.
-inline std::map<std::string, std::string> job_environment() {
-  return {{"LYAPUNOV_THREADS", "2"}};
-}
+inline std::map<std::string, std::string> job_environment() { return {{"LYAPUNOV_THREADS", "2"}}; }
 
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
@@ -117,22 +117,42 @@ inline const std::string& reference_picture_file(const Answers& answers) {
 
 namespace reliability {
 
-// Runs the long job with its dialogue on a pipe and presses a key after the given time: the
-// job's two files as an interrupted run leaves them.
-inline testing_support::ProcessResult interrupted_long_job(const std::string& directory,
-                                                           double seconds_before_key) {
+using WhileRunning = std::function<void(pid_t child, int input)>;
+
+inline bool regular_file_exists(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Runs the job "job" in directory: a new job gets the dialogue's answers on its input, which
+// stays open while while_running (if any) acts on the child.
+inline testing_support::ProcessResult run_job(const std::string& directory, const Answers& answers,
+                                              WhileRunning while_running = {},
+                                              std::map<std::string, std::string> environment = {}) {
   testing_support::ProcessOptions options;
   options.directory = directory;
   options.arguments = {"job"};
-  options.input = dialogue_input(kLongAnswers);
+  if (!regular_file_exists(directory + "/job.dta")) options.input = dialogue_input(answers);
   options.environment = job_environment();
-  options.keep_input_open = true;
-  options.while_running = [seconds_before_key](pid_t, int input) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds_before_key));
+  options.environment.merge(environment);
+  options.keep_input_open = static_cast<bool>(while_running);
+  options.while_running = std::move(while_running);
+  return testing_support::run_program(options);
+}
+
+// Presses a key (one byte on the input) after the given time.
+inline WhileRunning key_after(double seconds) {
+  return [seconds](pid_t, int input) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const ssize_t ignored = ::write(input, "x", 1);
     (void)ignored;
   };
-  return testing_support::run_program(options);
+}
+
+// The long job as a run stopped by a key after the given time leaves it.
+inline testing_support::ProcessResult interrupted_long_job(const std::string& directory,
+                                                           double seconds_before_key) {
+  return run_job(directory, kLongAnswers, key_after(seconds_before_key));
 }
 
 }  // namespace reliability
