@@ -34,7 +34,8 @@ bool residual_moves_it(double hi, double lo) {
 }
 
 void find_step_cases(std::mt19937_64& rng, int wanted) {
-  std::uniform_real_distribution<float> rate(2.5f, 4.0f);
+  // Chaotic rates, so that a step one unit off changes the whole orbit after it.
+  std::uniform_real_distribution<float> rate(3.9f, 4.0f);
   std::uniform_real_distribution<float> start(0.01f, 0.99f);
   for (int found = 0; found < wanted;) {
     const float a = rate(rng);
@@ -47,6 +48,7 @@ void find_step_cases(std::mt19937_64& rng, int wanted) {
     if (lo == 0.0 || !residual_moves_it(hi, lo)) continue;
     if (literal_step(a, x) == static_cast<float>(hi)) continue;  // would not show the fault
     std::printf("step: a = %a, x0 = %a\n", a, x);
+    std::fflush(stdout);
     ++found;
   }
 }
