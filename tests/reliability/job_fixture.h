@@ -97,10 +97,15 @@ inline bool same_pixels_before(const Picture& picture, const Picture& reference,
   return true;
 }
 
-// The job's picture file from one uninterrupted run, made once per test program.
-inline const std::string& reference_picture_file(const Answers& answers) {
-  static std::map<Answers, std::string> files;
-  if (auto found = files.find(answers); found != files.end()) return found->second;
+// The job's two files from one uninterrupted run, made once per test program.
+struct ReferenceJob {
+  std::string parameters;
+  std::string picture;
+};
+
+inline const ReferenceJob& reference_job(const Answers& answers) {
+  static std::map<Answers, ReferenceJob> jobs;
+  if (auto found = jobs.find(answers); found != jobs.end()) return found->second;
   testing_support::TemporaryDirectory directory;
   testing_support::ProcessOptions options;
   options.directory = directory.path();
@@ -108,9 +113,16 @@ inline const std::string& reference_picture_file(const Answers& answers) {
   options.input = dialogue_input(answers);
   options.environment = job_environment();
   const testing_support::ProcessResult result = testing_support::run_program(options);
-  std::string file;
-  if (result.exit_code == 0) file = testing_support::read_file(directory.file("job.pcx"));
-  return files[answers] = file;
+  ReferenceJob job;
+  if (result.exit_code == 0) {
+    job.parameters = testing_support::read_file(directory.file("job.dta"));
+    job.picture = testing_support::read_file(directory.file("job.pcx"));
+  }
+  return jobs[answers] = job;
+}
+
+inline const std::string& reference_picture_file(const Answers& answers) {
+  return reference_job(answers).picture;
 }
 
 }  // namespace reliability
