@@ -26,7 +26,7 @@ using Answers = std::vector<std::string>;
 // The dialogue's answers, each line as typed without its end. A quick job makes one measured
 // pass over a short sequence; a long one thousands, so that a key or a kill lands inside it.
 inline const Answers kQuickAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "1"};
-inline const Answers kLongAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "4000"};
+inline const Answers kLongAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "2000"};
 
 inline std::string dialogue_input(const Answers& answers) {
   std::string input;

@@ -1,0 +1,30 @@
+// Whatever the dialogue accepts as a sequence must come back from the parameter file: the file
+// reader stops at Ctrl-Z (the old end-of-file mark), so a sequence holding one would cut the
+// job short on resume, losing its start value and iteration count.
+#include <gtest/gtest.h>
+
+#include "job_fixture.h"
+
+namespace reliability {
+namespace {
+
+TEST(TypedSequenceTest, SequenceWithCtrlZFromRedirectedInputSurvivesTheParameterFile) {
+  testing_support::TemporaryDirectory directory;
+  Answers answers = kQuickAnswers;
+  answers[4] =
+      "AB\x1a"
+      "BA";
+  const testing_support::ProcessResult result = run_job(directory.path(), answers);
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+
+  const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->growth_rate, 0.5f);
+  EXPECT_EQ(saved->iterations, 1);
+  EXPECT_EQ(saved->cur_y, kHeight);
+  EXPECT_NE(saved->sequenz.find("AB"), std::string::npos);
+  EXPECT_EQ(saved->sequenz.find('\x1a'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace reliability
