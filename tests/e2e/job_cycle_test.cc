@@ -15,7 +15,8 @@ namespace {
 
 using namespace testing_support;
 
-constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n2\ny";
+// Long enough on two threads that a stop lands in the middle of the scan.
+constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n1000\ny";
 
 struct JobFiles {
   std::string parameters;
@@ -34,16 +35,18 @@ int saved_row(const TemporaryDirectory& directory) {
   return std::stoi(text.substr(line_start));
 }
 
-// Runs the job once; a key arrives after `stop_after_ms` (never when negative).
+// Runs the job once; a key arrives `stop_after_ms` after the scan began (never when negative).
 ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
                        std::map<std::string, std::string> environment = {}, int stop_signal = 0) {
   ProcessOptions options;
   options.directory = directory.path();
   options.arguments = {"job"};
   options.environment = std::move(environment);
+  options.environment.emplace("LYAPUNOV_THREADS", "2");
   if (!file_exists(directory.file("job.dta"))) options.input = kDialogue;
   if (stop_after_ms >= 0) {
     options.keep_input_open = true;
+    options.run_callback_after_output = "\a";  // the beep that starts the scan
     options.while_running = [stop_after_ms, stop_signal](pid_t child, int input) {
       std::this_thread::sleep_for(std::chrono::milliseconds(stop_after_ms));
       if (stop_signal != 0) {
@@ -94,7 +97,7 @@ TEST(JobCycleTest, KeysAtRandomMomentsThenResumedGiveTheUninterruptedFiles) {
   int stops = 0;
   for (int run = 0; run < 40; ++run) {
     if (file_exists(directory.file("job.dta")) && saved_row(directory) >= 480) break;
-    const ProcessResult result = run_once(directory, 30 + static_cast<int>(random() % 400));
+    const ProcessResult result = run_once(directory, static_cast<int>(random() % 400));
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     if (saved_row(directory) < 480) ++stops;
   }

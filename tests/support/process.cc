@@ -37,8 +37,11 @@ ProcessResult run_program(const ProcessOptions& options) {
 
   std::vector<std::string> argv_storage{program_path()};
   argv_storage.insert(argv_storage.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env_storage{"PATH=/usr/bin:/bin", "LYAPUNOV_DISPLAY=none"};
-  for (const auto& [key, value] : options.environment) env_storage.push_back(key + "=" + value);
+  std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
+                                                     {"LYAPUNOV_DISPLAY", "none"}};
+  for (const auto& [key, value] : options.environment) environment[key] = value;
+  std::vector<std::string> env_storage;
+  for (const auto& [key, value] : environment) env_storage.push_back(key + "=" + value);
 
   const pid_t child = fork();
   if (child == 0) {
@@ -66,10 +69,20 @@ ProcessResult run_program(const ProcessOptions& options) {
     const ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
     (void)ignored;
   }
-  if (options.while_running) options.while_running(child, input_pipe[1]);
-  if (!options.keep_input_open || !options.while_running) close(input_pipe[1]);
+  bool callback_due = static_cast<bool>(options.while_running);
+  const auto run_callback_if_due = [&](const std::string& output) {
+    if (!callback_due) return;
+    if (!options.run_callback_after_output.empty() &&
+        output.find(options.run_callback_after_output) == std::string::npos)
+      return;
+    callback_due = false;
+    options.while_running(child, input_pipe[1]);
+    if (!options.keep_input_open) close(input_pipe[1]);
+  };
+  if (!options.while_running) close(input_pipe[1]);
 
   ProcessResult result;
+  run_callback_if_due(result.output);
   bool output_open = true, errors_open = true;
   const auto deadline =
       std::chrono::steady_clock::now() +
@@ -86,7 +99,7 @@ ProcessResult run_program(const ProcessOptions& options) {
       break;
     }
   }
-  if (options.keep_input_open && options.while_running) close(input_pipe[1]);
+  if (options.while_running && (options.keep_input_open || callback_due)) close(input_pipe[1]);
   close(output_pipe[0]);
   close(error_pipe[0]);
   int status = 0;

@@ -26,6 +26,8 @@ struct ProcessOptions {
   std::map<std::string, std::string> environment;  // added to a clean environment
   // Called once the child runs, with its pid; may signal it, write more input, and so on.
   std::function<void(pid_t child, int input_fd)> while_running;
+  // When set, while_running waits until the child's standard output holds this text.
+  std::string run_callback_after_output;
   double timeout_seconds = 120;
 };
 
