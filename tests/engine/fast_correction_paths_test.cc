@@ -31,6 +31,9 @@ struct PathCase {
   std::uint16_t iterations;
   float a, b;
   PathCounter path;
+  // The vector kernels take the derivative only through its table index, so a derivative
+  // halfway between singles is a rare path of theirs only next to a halfway index.
+  bool portable_kernel_only = false;
 };
 
 const PathCase kCases[] = {
@@ -46,11 +49,15 @@ const PathCase kCases[] = {
     // x0 -> y -> x0 is an exact cycle of "AB", so the first measured derivative is at x0, where
     // it is halfway in double with a residual that moves it.
     {"derivative_corrected_1", "AB", 0x1.89cbd6p-20f, 1, 0x1.1e0948p+1f, 0x1.ca3cep-2f,
-     PathCounter::kDerivativeCorrected},
+     PathCounter::kDerivativeCorrected, true},
     {"derivative_corrected_2", "AB", 0x1.27ffb6p-20f, 1, 0x1.4530cp+0f, 0x1.931036p-1f,
-     PathCounter::kDerivativeCorrected},
+     PathCounter::kDerivativeCorrected, true},
     {"derivative_corrected_3", "AB", 0x1.33de56p-19f, 1, 0x1.1410ep+1f, 0x1.dac9ep-2f,
-     PathCounter::kDerivativeCorrected},
+     PathCounter::kDerivativeCorrected, true},
+    // x stays 0, so m is the rate; m * 4000 lies halfway between two indexes and goes to the
+    // even one (62 and 188).
+    {"index_tie_down", "A", 0.0f, 2, 0.015625f, 3.0f, PathCounter::kIndexNearHalfway},
+    {"index_tie_up", "AB", 0.0f, 2, 0.046875f, 0.046875f, PathCounter::kIndexNearHalfway},
     // An orbit that dies out: 1 - x stops being exact in double.
     {"tiny_x_from_small_rates", "AB", 0.5f, 20, 0.3f, 0.6f, PathCounter::kInexactOneMinusX},
     {"tiny_start", "A", 1e-20f, 1, 3.0f, 3.0f, PathCounter::kInexactOneMinusX},
@@ -89,7 +96,11 @@ TEST_P(CorrectionPaths, EachInputTakesItsPathAndEqualsTheLiteralEngine) {
     fast::reset_path_counts();
     fast::fast_exponents(job, a.data(), b.data(), a.size(), out.data());
     EXPECT_EQ(fast::last_kernel_target_run(), GetParam().id);
-    EXPECT_GT(fast::path_count(c.path), 0u) << "the path was not taken";
+    const bool portable = GetParam().id == fast::kPortableKernel;
+    if (c.path == PathCounter::kIndexNearHalfway ? !portable
+                                                 : portable || !c.portable_kernel_only) {
+      EXPECT_GT(fast::path_count(c.path), 0u) << "the path was not taken";
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
       ASSERT_EQ(bits_of(out[i]), bits_of(lyapunov_exponent(a[i], b[i]))) << "lane " << i;
     }

@@ -15,6 +15,7 @@ enum class PathCounter : std::size_t {
   kInexactOneMinusX,        // 1 - x not exact (tiny, huge or non-finite x): point goes literal
   kZeroDerivative,          // derivative exactly 0: the point ends with the fixed value
   kDerivativeOutsideTable,  // |derivative| past the table or not a number: point goes literal
+  kIndexNearHalfway,        // |derivative| * 4000 close to halfway between two table indexes
   kRateNotFast,             // rate not finite, or tiny and nonzero: point goes literal
   kLiteralPoint,            // points handed to the literal engine, for any reason
   kCount

@@ -1,12 +1,13 @@
 // The vector kernel: groups of orbits followed side by side in double lanes, compiled once per
 // instruction set and picked at run time.
 //
-// The common step costs a few multiplications and tests per lane: the double results hi are
-// rounded to single directly. A lane goes to the scalar settle_lanes only when that could be
-// wrong or the point ends: hi halfway between two singles, 1 - x not exact or x huge, or a
-// derivative that is 0 or outside [-4, 4] (which also keeps every table index in range). A
-// single rounded from a double past its range may come out clamped on some targets; such lanes
-// are always flagged on their next step.
+// The common step costs a few multiplications and tests per lane: the orbit's double result hi
+// is rounded to single directly, and the derivative goes straight to its table index. A lane
+// goes to the scalar settle_lanes only when that could be wrong or the point ends: hi halfway
+// between two singles, 1 - x not exact or x huge, the derivative's scaled magnitude close to a
+// halfway point between indexes, or a derivative that is 0 or outside [-4, 4] (which also keeps
+// every table index in range). A single rounded from a double past its range may come out
+// clamped on some targets; such lanes are always flagged on their next step.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -21,6 +22,7 @@
 #define LYAPUNOV_VECTOR_KERNEL_ONCE
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -42,17 +44,18 @@ enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2 };
 constexpr double kIdleRate = 2.5;
 constexpr double kIdleX = static_cast<double>(0.6f);
 
-// Magnitudes of the derivative below this (and their single neighbours) all give index 0,
-// as 4000 * 2^-13 < 0.5.
-constexpr double kSmallestIndexedDerivative = 0x1p-13;
+// How far m * 4000 must be from a halfway point between indexes for the vector path to take
+// its index without rounding m to single first.
+constexpr double kClearOfHalfway = 0.5 - 0x1p-11;
 
 // The lanes of one group, laid out vector after vector, for the scalar work.
 struct LaneView {
   std::size_t lanes = 0;
-  const double* rate = nullptr;  // the rate of this step
-  const double* x = nullptr;     // x before the step
-  double* x_next = nullptr;      // hi of the step, to be made exact
-  double* derivative = nullptr;  // hi of the derivative, null in the warm-up
+  const std::uint8_t* flagged = nullptr;  // the lanes to redo
+  const double* rate = nullptr;           // the rate of this step
+  const double* x = nullptr;              // x before the step
+  double* x_next = nullptr;               // hi of the step, to be made exact
+  double* index = nullptr;                // table index of the derivative, null in warm-up
   std::uint8_t* status = nullptr;
   double* rate_a = nullptr;
   double* twice_a = nullptr;
@@ -63,22 +66,22 @@ struct LaneView {
 // Lanes that are not active are parked on the idle orbit.
 void park_lane(const LaneView& v, std::size_t l) {
   v.x_next[l] = kIdleX;
-  if (v.derivative != nullptr) v.derivative[l] = 1.0;
+  if (v.index != nullptr) v.index[l] = 4000.0;
   v.rate_a[l] = v.rate_b[l] = kIdleRate;
   v.twice_a[l] = v.twice_b[l] = 2.0 * kIdleRate;
 }
 
-// The step of every lane, done exactly; finished or handed-over lanes are parked. Redoing the
-// lanes that were fine is cheaper than sorting them out, as this runs so rarely.
+// The step of every flagged lane, done exactly; finished or handed-over lanes are parked.
 HWY_NOINLINE void settle_lanes(const LaneView& v) {
   for (std::size_t l = 0; l < v.lanes; ++l) {
+    if (!v.flagged[l]) continue;
     if (v.status[l] == kActive) {
       if (!one_minus_is_exact(v.x[l])) {
         count_path(PathCounter::kInexactOneMinusX);
         v.status[l] = kLiteral;
       } else {
         v.x_next[l] = exact_logistic_step(v.rate[l], v.x[l]);
-        if (v.derivative != nullptr) {
+        if (v.index != nullptr) {
           const double d = exact_derivative(v.rate[l], v.x[l]);
           const double m = d < 0.0 ? -d : d;
           if (m == 0.0) {
@@ -88,7 +91,11 @@ HWY_NOINLINE void settle_lanes(const LaneView& v) {
             count_path(PathCounter::kDerivativeOutsideTable);
             v.status[l] = kLiteral;
           } else {
-            v.derivative[l] = d;
+            const double scaled = m * 4000.0;  // exact
+            v.index[l] = std::nearbyint(scaled);
+            if (std::fabs(scaled - v.index[l]) > kClearOfHalfway) {
+              count_path(PathCounter::kIndexNearHalfway);
+            }
           }
         }
       }
@@ -185,8 +192,8 @@ class OrbitGroup {
     const auto drop_mask = hn::Set(du_, kSingleDropMask);
     const auto halfway = hn::Set(du_, kSingleHalfway);
     V hi[kVectorsInFlight];
-    V derivative[kVectorsInFlight];
-    auto all_good = hn::Eq(one, one);
+    V index[kVectorsInFlight];
+    hn::Mask<D> good[kVectorsInFlight];
     HWY_UNROLL(4)
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       const V r = hn::Load(d_, rate + i * n);
@@ -194,33 +201,33 @@ class OrbitGroup {
       const V q = hn::Sub(one, x);
       hi[i] = hn::Mul(hn::Mul(r, x), q);
       auto halfway_lane = hn::Eq(hn::And(hn::BitCast(du_, hi[i]), drop_mask), halfway);
-      auto good = hn::Eq(hn::Sub(one, q), x);
+      auto lane_good = hn::Eq(hn::Sub(one, q), x);
       if constexpr (!kMeasured) {
-        good = hn::And(good, hn::Lt(hn::Abs(x), hn::Set(d_, kLargestFastX)));
+        lane_good = hn::And(lane_good, hn::Lt(hn::Abs(x), hn::Set(d_, kLargestFastX)));
       } else {
-        // A nonzero rate is at least 2^-20, so x past the bound puts |derivative| past 4.
-        const V t = hn::Mul(hn::Load(d_, twice_rate + i * n), x);
-        derivative[i] = hn::Sub(r, t);
-        const V m = hn::Abs(derivative[i]);
-        good = hn::And(good, hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
-        // Orbits through x = 0.5 give many derivatives halfway between singles, but below
-        // 2^-13 both neighbours give index 0, so only larger ones need a closer look.
-        const auto derivative_halfway =
-            hn::And(hn::RebindMask(
-                        d_, hn::Eq(hn::And(hn::BitCast(du_, derivative[i]), drop_mask), halfway)),
-                    hn::Ge(m, hn::Set(d_, kSmallestIndexedDerivative)));
-        good = hn::AndNot(derivative_halfway, good);
+        // The derivative is only ever used through its table index, so it is not rounded to
+        // single here: for m <= 4 that single lies within 2^-23 of m, which moves m * 4000 by
+        // less than 2^-11. An index farther than that from a halfway point is the index of
+        // the single. A nonzero rate is at least 2^-20, so x past the bound gives m > 4.
+        const V m = hn::Abs(hn::Sub(r, hn::Mul(hn::Load(d_, twice_rate + i * n), x)));
+        const V scaled = hn::Mul(m, hn::Set(d_, 4000.0));
+        index[i] = hn::Round(scaled);
+        const auto clear_of_halfway =
+            hn::Le(hn::Abs(hn::Sub(scaled, index[i])), hn::Set(d_, kClearOfHalfway));
+        lane_good = hn::And(hn::And(lane_good, clear_of_halfway),
+                            hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
       }
-      all_good = hn::And(all_good, hn::AndNot(hn::RebindMask(d_, halfway_lane), good));
+      good[i] = hn::AndNot(hn::RebindMask(d_, halfway_lane), lane_good);
     }
-    if (HWY_UNLIKELY(!hn::AllTrue(d_, all_good))) settle<kMeasured>(rate, hi, derivative);
+    auto all_good = good[0];
+    for (std::size_t i = 1; i < kVectorsInFlight; ++i) all_good = hn::And(all_good, good[i]);
+    if (HWY_UNLIKELY(!hn::AllTrue(d_, all_good))) settle<kMeasured>(rate, hi, index, good);
     HWY_UNROLL(4)
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       x_[i] = hn::PromoteTo(d_, hn::DemoteTo(df_, hi[i]));
       if constexpr (kMeasured) {
-        // |derivative| <= 4.000125 here, so the index is at most 16000.
-        const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative[i])));
-        const auto k = hn::DemoteTo(di_, hn::Round(hn::Mul(m, hn::Set(d_, 4000.0))));
+        // m <= 4.000125 in every lane here, so the index is at most 16000.
+        const auto k = hn::DemoteTo(di_, index[i]);
         sum_[i] = hn::Add(sum_[i], hn::GatherIndex(df_, job_.log2_table.data(), k));
       }
     }
@@ -228,7 +235,7 @@ class OrbitGroup {
 
   // The slow path of one step, in scalar code: see settle_lanes.
   template <bool kMeasured>
-  HWY_NOINLINE void settle(const double* rate, V* hi, V* derivative) {
+  HWY_NOINLINE void settle(const double* rate, V* hi, V* index, const hn::Mask<D>* good) {
     const std::size_t n = hn::Lanes(d_);
     HWY_ALIGN double xs[kMaxGroup];
     HWY_ALIGN double his[kMaxGroup];
@@ -236,14 +243,21 @@ class OrbitGroup {
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       hn::Store(x_[i], d_, xs + i * n);
       hn::Store(hi[i], d_, his + i * n);
-      if constexpr (kMeasured) hn::Store(derivative[i], d_, ds + i * n);
+      if constexpr (kMeasured) hn::Store(index[i], d_, ds + i * n);
+    }
+    std::uint8_t flagged[kMaxGroup];
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      std::uint8_t bits[8] = {};
+      hn::StoreMaskBits(d_, hn::Not(good[i]), bits);
+      for (std::size_t l = 0; l < n; ++l) flagged[i * n + l] = (bits[l / 8] >> (l % 8)) & 1;
     }
     LaneView view;
+    view.flagged = flagged;
     view.lanes = lanes_;
     view.rate = rate;
     view.x = xs;
     view.x_next = his;
-    view.derivative = kMeasured ? ds : nullptr;
+    view.index = kMeasured ? ds : nullptr;
     view.status = status_;
     view.rate_a = rate_a_;
     view.twice_a = twice_a_;
@@ -252,7 +266,7 @@ class OrbitGroup {
     settle_lanes(view);
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       hi[i] = hn::Load(d_, his + i * n);
-      if constexpr (kMeasured) derivative[i] = hn::Load(d_, ds + i * n);
+      if constexpr (kMeasured) index[i] = hn::Load(d_, ds + i * n);
     }
   }
 
