@@ -73,7 +73,7 @@ const PathCase kCases[] = {
      PathCounter::kDerivativeOutsideTable},
     // x stays at 0.5 with rate 2, so the first measured derivative is exactly 0.
     {"zero_derivative", "AB", 0.5f, 5, 2.0f, 2.0f, PathCounter::kZeroDerivative},
-    {"zero_rate", "A", 0.3f, 5, 0.0f, 3.0f, PathCounter::kZeroDerivative},
+    {"zero_rate", "A", 0.3f, 5, 0.0f, 3.0f, PathCounter::kRateNotFast},
 };
 
 class CorrectionPaths : public testing::TestWithParam<fast::KernelTarget> {

@@ -84,12 +84,14 @@ inline double exact_derivative(double r, double x) {
                                            PathCounter::kDerivativeHalfwayKept));
 }
 
-// Rates the double arithmetic vouches for: 0, or finite with |r| >= 2^-20. With such rates and
-// an exact 1 - x, a nonzero step result is at least 2^-74 and a nonzero derivative at least
-// 2^-44 in magnitude, so no single subnormal (whose halfway points differ) can appear.
+// Rates the double arithmetic vouches for: finite with |r| >= 2^-20. With such rates and an
+// exact 1 - x, a nonzero step result is at least 2^-74 and a nonzero derivative at least 2^-44
+// in magnitude, so no single subnormal (whose halfway points differ) can appear; and an orbit
+// that has grown past 2^32 keeps growing. A rate of 0 is left to the literal engine too: it
+// would turn a huge x back into 0, or an infinite one into a NaN.
 inline bool rate_is_fast(float r) {
   const float magnitude = std::fabs(r);
-  return r == 0.0f || (magnitude >= 0x1p-20f && magnitude <= std::numeric_limits<float>::max());
+  return magnitude >= 0x1p-20f && magnitude <= std::numeric_limits<float>::max();
 }
 
 }  // namespace fast

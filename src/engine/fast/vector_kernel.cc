@@ -32,7 +32,7 @@
 namespace fast {
 namespace {
 
-constexpr std::size_t kVectorsInFlight = 4;  // independent orbits per lane slot: hides latency
+constexpr std::size_t kVectorsInFlight = 8;  // independent orbits per lane slot: hides latency
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
@@ -139,6 +139,16 @@ class OrbitGroup {
       twice_a_[l] = 2.0 * rate_a_[l];
       twice_b_[l] = 2.0 * rate_b_[l];
       xs[l] = real ? static_cast<double>(job.x0) : kIdleX;
+      if (real &&
+          ((job.uses_a && std::fabs(a[l]) < 1.0f) || (job.uses_b && std::fabs(b[l]) < 1.0f))) {
+        orbits_may_die_out_ = true;
+      }
+    }
+    // With every rate at least 1 in magnitude, an orbit from such a start never comes within
+    // 2^-29 of 0 except by landing on 0 itself, so 1 - x stays exact.
+    const float start = std::fabs(job.x0);
+    if (!(job.x0 == 0.0f || (start >= 0x1p-29f && start < kLargestFastX))) {
+      orbits_may_die_out_ = true;
     }
     const std::size_t n = hn::Lanes(d_);
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
@@ -148,23 +158,10 @@ class OrbitGroup {
   }
 
   void run() {
-    for (unsigned pass = 0; pass < job_.warmup_passes; ++pass) {
-      for (unsigned j = 1; j <= job_.seq_length; ++j) {
-        if (job_.use_a[j]) {
-          step<false>(rate_a_);
-        } else {
-          step<false>(rate_b_);
-        }
-      }
-    }
-    for (unsigned pass = 0; pass < job_.iterations; ++pass) {
-      for (unsigned j = 1; j <= job_.seq_length; ++j) {
-        if (job_.use_a[j]) {
-          step<true>(rate_a_, twice_a_);
-        } else {
-          step<true>(rate_b_, twice_b_);
-        }
-      }
+    if (orbits_may_die_out_) {
+      run_steps<true>();
+    } else {
+      run_steps<false>();
     }
   }
 
@@ -185,7 +182,31 @@ class OrbitGroup {
   std::size_t lanes() const { return lanes_; }
 
  private:
-  template <bool kMeasured>
+  template <bool kCheckTinyX>
+  void run_steps() {
+    for (unsigned pass = 0; pass < job_.warmup_passes; ++pass) {
+      for (unsigned j = 1; j <= job_.seq_length; ++j) {
+        if (job_.use_a[j]) {
+          step<false, kCheckTinyX>(rate_a_);
+        } else {
+          step<false, kCheckTinyX>(rate_b_);
+        }
+      }
+    }
+    for (unsigned pass = 0; pass < job_.iterations; ++pass) {
+      for (unsigned j = 1; j <= job_.seq_length; ++j) {
+        if (job_.use_a[j]) {
+          step<true, kCheckTinyX>(rate_a_, twice_a_);
+        } else {
+          step<true, kCheckTinyX>(rate_b_, twice_b_);
+        }
+      }
+    }
+  }
+
+  // Orbits past 2^32 keep growing (every rate here is at least 2^-20) and are caught by the
+  // derivative test of the first measured step, so the warm-up does not look for them.
+  template <bool kMeasured, bool kCheckTinyX>
   HWY_INLINE void step(const double* rate, const double* twice_rate = nullptr) {
     const std::size_t n = hn::Lanes(d_);
     const V one = hn::Set(d_, 1.0);
@@ -193,18 +214,16 @@ class OrbitGroup {
     const auto halfway = hn::Set(du_, kSingleHalfway);
     V hi[kVectorsInFlight];
     V index[kVectorsInFlight];
-    hn::Mask<D> good[kVectorsInFlight];
-    HWY_UNROLL(4)
+    hn::Mask<D> flagged[kVectorsInFlight];
+    HWY_UNROLL(8)
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       const V r = hn::Load(d_, rate + i * n);
       const V x = x_[i];
       const V q = hn::Sub(one, x);
       hi[i] = hn::Mul(hn::Mul(r, x), q);
-      auto halfway_lane = hn::Eq(hn::And(hn::BitCast(du_, hi[i]), drop_mask), halfway);
-      auto lane_good = hn::Eq(hn::Sub(one, q), x);
-      if constexpr (!kMeasured) {
-        lane_good = hn::And(lane_good, hn::Lt(hn::Abs(x), hn::Set(d_, kLargestFastX)));
-      } else {
+      auto flag = hn::RebindMask(d_, hn::Eq(hn::And(hn::BitCast(du_, hi[i]), drop_mask), halfway));
+      if constexpr (kCheckTinyX) flag = hn::Or(flag, hn::Ne(hn::Sub(one, q), x));
+      if constexpr (kMeasured) {
         // The derivative is only ever used through its table index, so it is not rounded to
         // single here: for m <= 4 that single lies within 2^-23 of m, which moves m * 4000 by
         // less than 2^-11. An index farther than that from a halfway point is the index of
@@ -214,15 +233,17 @@ class OrbitGroup {
         index[i] = hn::Round(scaled);
         const auto clear_of_halfway =
             hn::Le(hn::Abs(hn::Sub(scaled, index[i])), hn::Set(d_, kClearOfHalfway));
-        lane_good = hn::And(hn::And(lane_good, clear_of_halfway),
-                            hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
+        // Written so that a NaN is flagged too.
+        const auto fine = hn::And(clear_of_halfway,
+                                  hn::And(hn::Gt(m, hn::Zero(d_)), hn::Le(m, hn::Set(d_, 4.0))));
+        flag = hn::Or(flag, hn::Not(fine));
       }
-      good[i] = hn::AndNot(hn::RebindMask(d_, halfway_lane), lane_good);
+      flagged[i] = flag;
     }
-    auto all_good = good[0];
-    for (std::size_t i = 1; i < kVectorsInFlight; ++i) all_good = hn::And(all_good, good[i]);
-    if (HWY_UNLIKELY(!hn::AllTrue(d_, all_good))) settle<kMeasured>(rate, hi, index, good);
-    HWY_UNROLL(4)
+    auto any = flagged[0];
+    for (std::size_t i = 1; i < kVectorsInFlight; ++i) any = hn::Or(any, flagged[i]);
+    if (HWY_UNLIKELY(!hn::AllFalse(d_, any))) settle<kMeasured>(rate, hi, index, flagged);
+    HWY_UNROLL(8)
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       x_[i] = hn::PromoteTo(d_, hn::DemoteTo(df_, hi[i]));
       if constexpr (kMeasured) {
@@ -235,7 +256,7 @@ class OrbitGroup {
 
   // The slow path of one step, in scalar code: see settle_lanes.
   template <bool kMeasured>
-  HWY_NOINLINE void settle(const double* rate, V* hi, V* index, const hn::Mask<D>* good) {
+  HWY_NOINLINE void settle(const double* rate, V* hi, V* index, const hn::Mask<D>* flagged) {
     const std::size_t n = hn::Lanes(d_);
     HWY_ALIGN double xs[kMaxGroup];
     HWY_ALIGN double his[kMaxGroup];
@@ -245,14 +266,14 @@ class OrbitGroup {
       hn::Store(hi[i], d_, his + i * n);
       if constexpr (kMeasured) hn::Store(index[i], d_, ds + i * n);
     }
-    std::uint8_t flagged[kMaxGroup];
+    std::uint8_t lane_flags[kMaxGroup];
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       std::uint8_t bits[8] = {};
-      hn::StoreMaskBits(d_, hn::Not(good[i]), bits);
-      for (std::size_t l = 0; l < n; ++l) flagged[i * n + l] = (bits[l / 8] >> (l % 8)) & 1;
+      hn::StoreMaskBits(d_, flagged[i], bits);
+      for (std::size_t l = 0; l < n; ++l) lane_flags[i * n + l] = (bits[l / 8] >> (l % 8)) & 1;
     }
     LaneView view;
-    view.flagged = flagged;
+    view.flagged = lane_flags;
     view.lanes = lanes_;
     view.rate = rate;
     view.x = xs;
@@ -283,6 +304,7 @@ class OrbitGroup {
   HWY_ALIGN double rate_b_[kMaxGroup];
   HWY_ALIGN double twice_b_[kMaxGroup];
   std::uint8_t status_[kMaxGroup];
+  bool orbits_may_die_out_ = false;
 };
 
 }  // namespace
