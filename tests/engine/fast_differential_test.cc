@@ -59,12 +59,13 @@ class Generator {
  public:
   explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
-  // Mostly the domain, some of the way past it, now and then something far out.
+  // Mostly the domain, some of the way past it, now and then something far out (points the
+  // literal engine takes over, which is what makes the run long).
   float rate() {
     const unsigned kind = pick(100);
-    if (kind < 60) return uniform(0.0f, 4.0f);
-    if (kind < 75) return special();
-    if (kind < 90) return uniform(-1.0f, 5.0f);
+    if (kind < 70) return uniform(0.0f, 4.0f);
+    if (kind < 88) return special();
+    if (kind < 96) return uniform(-1.0f, 5.0f);
     return far_value();
   }
 
@@ -72,7 +73,7 @@ class Generator {
     const unsigned kind = pick(100);
     if (kind < 70) return uniform(0.0f, 1.0f);
     if (kind < 85) return special();
-    if (kind < 95) return uniform(-0.5f, 1.5f);
+    if (kind < 97) return uniform(-0.5f, 1.5f);
     return far_value();
   }
 
