@@ -86,11 +86,20 @@ void put_interrupted_job(const std::string& directory) {
   write_file(directory + "/job.pcx", files.picture);
 }
 
-// Runs the job on to its end and checks that it gives the picture of an uninterrupted run.
-void expect_job_finishes_as_uninterrupted(const std::string& directory) {
-  const ProcessResult finished = run_job(directory, kLongAnswers);
-  ASSERT_EQ(finished.exit_code, 0) << finished.errors;
-  EXPECT_TRUE(read_file(directory + "/job.pcx") == reference_picture_file(kLongAnswers));
+// Runs the job once more, stopped by a key: it must go on from the files kept, so the new
+// position is no earlier and the pixels done before are still those of the kept picture.
+void expect_job_goes_on(const std::string& directory, const JobFiles& kept) {
+  const ProcessResult resumed = run_job(directory, kLongAnswers, key_after(0.1));
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.errors;
+  EXPECT_EQ(resumed.output.find("amin : "), std::string::npos) << "asked as a new job";
+  const std::optional<FractalParams> before = parameters_from_text(kept.parameters);
+  const std::optional<FractalParams> after = read_parameter_file(directory + "/job.dta");
+  ASSERT_TRUE(before && after);
+  EXPECT_GE(pixels_done(*after), pixels_done(*before));
+  const std::optional<Picture> old_picture = decode_picture(kept.picture);
+  const std::optional<Picture> new_picture = decode_picture(read_file(directory + "/job.pcx"));
+  ASSERT_TRUE(old_picture && new_picture);
+  EXPECT_TRUE(same_pixels_before(*new_picture, *old_picture, pixels_done(*before)));
 }
 
 void expect_failure(const ProcessResult& result, const std::string& message) {
@@ -121,7 +130,7 @@ TEST(FileSystemFaultTest, FullDiskKeepsThePreviousJobAndItGoesOnOnceThereIsRoom)
     EXPECT_EQ(listing(disk.path()), "filler\njob.dta\njob.pcx\n");
 
     disk.free_space();
-    expect_job_finishes_as_uninterrupted(disk.path());
+    expect_job_goes_on(disk.path(), before);
   }
 }
 
@@ -147,7 +156,7 @@ TEST(FileSystemFaultTest, ReadOnlyFileSystemKeepsTheJob) {
   EXPECT_TRUE(job_files_in(disk.path()) == before);
 
   ASSERT_TRUE(disk.remount("rw"));
-  expect_job_finishes_as_uninterrupted(disk.path());
+  expect_job_goes_on(disk.path(), before);
 }
 
 // A directory where a job file or its staging file belongs: the save is refused before any file

@@ -82,6 +82,12 @@ inline std::optional<FractalParams> read_parameter_file(const std::string& path)
   return params;
 }
 
+inline std::optional<FractalParams> parameters_from_text(const std::string& text) {
+  testing_support::TemporaryDirectory scratch;
+  testing_support::write_file(scratch.file("job.dta"), text);
+  return read_parameter_file(scratch.file("job.dta"));
+}
+
 // The first pixel, in row order, that the job still has to compute.
 inline long pixels_done(const FractalParams& params) {
   if (params.cur_y >= kHeight) return long{kWidth} * kHeight;

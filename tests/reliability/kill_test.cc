@@ -4,6 +4,7 @@
 // agree with each other, and once finished it must give the files of a run never interrupted.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,43 +61,55 @@ class Watcher {
   std::string directory_;
 };
 
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// True once the child has ended; it is left for run_program to collect.
+bool has_ended(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child;
+}
 
-// Acts out one round on the running child; returns the moment of the kill, if it was killed.
+// Acts out one round on the running child, watching the staging files all along (a job near
+// its end may reach its save before the key); returns the moment of the kill, if it killed.
 std::optional<Moment> act(const Round& round, const Watcher& watcher, pid_t child, int input) {
-  if (round.plan == Plan::kKillInScan) {
-    pause(round.seconds_before_key_or_kill);
-    const Moment moment = watcher.moment(false);
+  const auto start = Clock::now();
+  const auto key_time =
+      start + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(round.seconds_before_key_or_kill));
+  const auto extra = std::chrono::microseconds(round.extra_microseconds);
+  const auto deadline = start + std::chrono::seconds(30);
+  bool key_sent = false, picture_seen = false;
+  const auto kill_now = [&](bool picture_was_staged) {
+    const Moment moment = watcher.moment(picture_was_staged);
     kill(child, SIGKILL);
     return moment;
-  }
-  pause(round.seconds_before_key_or_kill);
-  const ssize_t ignored = ::write(input, "x", 1);
-  (void)ignored;
-  if (round.plan == Plan::kKeyOnly) return std::nullopt;
-  if (round.plan == Plan::kKillSoonAfterKey) {
-    std::this_thread::sleep_for(std::chrono::microseconds(round.extra_microseconds));
-    const Moment moment = watcher.moment(false);
-    kill(child, SIGKILL);
-    return moment;
-  }
-  // Watches the staging files until the planned step shows, then kills a moment later.
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  bool picture_seen = false;
-  while (Clock::now() < deadline) {
+  };
+  while (Clock::now() < deadline && !has_ended(child)) {
+    const auto now = Clock::now();
+    if (round.plan == Plan::kKillInScan) {
+      if (now >= key_time) return kill_now(false);
+      continue;
+    }
+    if (!key_sent && now >= key_time) {
+      const ssize_t ignored = ::write(input, "x", 1);
+      (void)ignored;
+      key_sent = true;
+      if (round.plan == Plan::kKeyOnly) return std::nullopt;
+    }
+    if (round.plan == Plan::kKillSoonAfterKey) {
+      if (key_sent && now >= key_time + extra) return kill_now(false);
+      continue;
+    }
     const bool parameters = watcher.parameters_staged(), picture = watcher.picture_staged();
     picture_seen = picture_seen || picture;
     const bool due = (round.plan == Plan::kKillAtParameterStage && parameters) ||
                      (round.plan == Plan::kKillInPictureStage && picture) ||
                      (round.plan == Plan::kKillAtRenames && picture_seen && !picture);
     if (due) {
-      std::this_thread::sleep_for(std::chrono::microseconds(round.extra_microseconds));
-      const Moment moment = watcher.moment(picture_seen);
-      kill(child, SIGKILL);
-      return moment;
+      std::this_thread::sleep_for(extra);
+      return kill_now(picture_seen);
     }
   }
-  return std::nullopt;  // the save went by unseen; the run ends by itself
+  return std::nullopt;  // the save went by unseen; the run ended by itself
 }
 
 unsigned test_seed() {
@@ -121,7 +134,7 @@ TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninte
 
   for (int i = 0; i < kRounds; ++i) {
     Round round{static_cast<Plan>(random() % static_cast<int>(Plan::kCount)),
-                0.05 + (random() % 400) / 1000.0, static_cast<int>(random() % 3000)};
+                0.03 + (random() % 200) / 1000.0, static_cast<int>(random() % 3000)};
     // The parameter file and the renames take microseconds: kill as soon as they show.
     if (round.plan == Plan::kKillAtParameterStage || round.plan == Plan::kKillAtRenames) {
       round.extra_microseconds = 0;
