@@ -94,6 +94,7 @@ ProcessResult run_program(const ProcessOptions& options) {
       drain(output_pipe[0], result.output, output_open);
     if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
       drain(error_pipe[0], result.errors, errors_open);
+    run_callback_if_due(result.output);
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       break;
