@@ -11,6 +11,7 @@
 namespace {
 
 constexpr unsigned char kExtendedKeyPrefix = 0;
+constexpr char kEndOfFileMark = 26;  // Ctrl-Z
 
 // One prompt of the dialogue. A refused entry gives the field its "nothing read" value and
 // writes the prompt again; the cursor already stands at the start of a new line.
@@ -35,10 +36,13 @@ void ask_real(platform::Console& console, ValueReader& reader, std::string_view 
 }
 
 // The engine needs at least one letter in the sequence and at least one iteration, so the
-// dialogue does not take an empty sequence or an iteration count of 0.
+// dialogue does not take an empty sequence or an iteration count of 0. A typed Ctrl-Z ends the
+// sequence: the parameter file ends there when it is read back, and the job must resume as it
+// was entered.
 void ask_sequence(platform::Console& console, ValueReader& reader, std::string& field) {
   ask(console, "sequenz : ", field, std::string(), [&]() -> std::optional<std::string> {
     std::string text = reader.read_text(kMaxSequenzChars);
+    text = text.substr(0, text.find(kEndOfFileMark));
     if (text.empty()) return std::nullopt;
     return text;
   });

@@ -100,6 +100,17 @@ TEST(EnterParams, KeepsTheFirst20CharactersOfTheSequenceAndAcceptsAnyGrowthRate)
   EXPECT_EQ(params.iterations, 1);
 }
 
+// The parameter file ends at a Ctrl-Z, so the sequence does too: the job resumes as entered.
+TEST(EnterParams, ASequenceEndsAtATypedCtrlZ) {
+  FakeConsole console;
+  const FractalParams params = run_dialogue(console,
+                                            "1\n2\n3\n4\nAB\x1a"
+                                            "BA\n0.5\n7\ny");
+  EXPECT_EQ(params.sequenz, "AB");
+  EXPECT_EQ(params.growth_rate, 0.5f);
+  EXPECT_EQ(params.iterations, 7);
+}
+
 // Refused entries write their prompt again and wait for a new line; the last typed value counts.
 TEST(EnterParams, AsksAgainAfterARefusedEntry) {
   struct Refused {
@@ -109,7 +120,9 @@ TEST(EnterParams, AsksAgainAfterARefusedEntry) {
   const Refused cases[] = {
       {"amin : ", "abc\n1.5x\n1e4999\n1\n"},
       {"amax : ", "2,5\n2\n"},
-      {"sequenz : ", "\n\nAB\n"},
+      {"sequenz : ",
+       "\n\n\x1a"
+       "BA\nAB\n"},
       {"growth rate (0..1) : ", "1e39\n-4e38\n0.5\n"},
       {"iterations : ", "0\n65536\n$10000\n-\n10\n"},
   };
