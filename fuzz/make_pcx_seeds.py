@@ -32,6 +32,9 @@ seeds = {
     + (b"\xff\x11" + b"\xc0" * 3 + b"\xc1\xfe\x07\x08" + b"\xcb\x22") * 40,
     "small_literals": rectangle(1, 100, 200, 17, 5) + header(17, 5) + bytes(range(0, 192)) * 2,
     "small_read_only_empty": rectangle(3, 0, 0, 64, 48),
+    # The top row at full width: a run FFh at column 630 reaches past the edge.
+    "row_run_at_the_edge": bytes([4]) + header(640, 1)
+    + (b"\xff\x07" * 9 + b"\xc7\x08" + b"\xff\x09") * 3,
 }
 for name, data in seeds.items():
     with open(os.path.join(here, name), "wb") as f:

@@ -1,11 +1,13 @@
 // The picture reader over any bytes, painting through the emulated card in mode 112h.
 //
 // The first input byte chooses the case; the rest is the picture file:
-//   bit 0 clear: the whole screen, as a resumed job loads it;
-//   bit 0 set:   a rectangle given by the next six bytes (x1 and y1 little-endian, then the
-//                width and height less one), with a ring of marked pixels around
-//                it that must stay as it was, and a save and reload that must restore it;
-//   bit 1 set:   the file is read-only.
+//   0 or 2:        the whole screen, as a resumed job loads it (mutations seldom make these
+//                  values, as a whole screen is slow to paint);
+//   bit 0 set:     a rectangle given by the next six bytes (x1 and y1 little-endian, then the
+//                  width and height less one), inside a ring of marked pixels that must stay
+//                  as they are; when small, a save and reload must paint it the same again;
+//   anything else: the top row of the screen, full width;
+//   bit 1 set:     the file is read-only.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,11 +85,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
+  const bool whole_screen = (choice & ~2) == 0;
   const bool small_rectangle = (choice & 1) != 0;
   const std::size_t header = small_rectangle ? 7 : 1;
   if (size < header) return 0;
 
   Rectangle r{0, 0, kWidth - 1, kHeight - 1};
+  if (!whole_screen && !small_rectangle) r.y2 = 0;
   if (small_rectangle) {
     r.x1 = (data[1] | data[2] << 8) % kWidth;
     r.y1 = (data[3] | data[4] << 8) % kHeight;

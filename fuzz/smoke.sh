@@ -8,12 +8,18 @@ build=${1:-build-fuzz}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Whole-screen pictures cost ~50 ms each under the sanitizers, so that target gets fewer inputs.
-runs_for() {
-  case $1 in
-    pcx_reader) echo 400 ;;
-    *) echo 20000 ;;
-  esac
+# A whole-screen picture costs 50 to 200 ms under the sanitizers: the seeds named whole_* are
+# each run once, and only the others are mutated. Every target has a time limit too, in case
+# of a slow build.
+seeds_to_mutate() {
+  mkdir -p "$scratch/seeds-$1"
+  for seed in "$here/corpus/$1"/*; do
+    case $(basename "$seed") in
+      whole_*) ;;
+      *) cp "$seed" "$scratch/seeds-$1/" ;;
+    esac
+  done
+  echo "$scratch/seeds-$1"
 }
 
 status=0
@@ -24,11 +30,17 @@ for target in param_file pcx_reader dialogue settings; do
     exit 2
   fi
   mkdir -p "$scratch/$target"
-  runs=$(runs_for "$target")
+  runs=20000
   start=$(date +%s)
-  if "$binary" -seed=1 -runs="$runs" -max_len=40000 -artifact_prefix="$scratch/$target-" \
-      "$scratch/$target" "$here/corpus/$target" >"$scratch/$target.log" 2>&1; then
-    echo "fuzz smoke: $target: $runs inputs, no crash ($(($(date +%s) - start)) s)"
+  whole=$(ls "$here/corpus/$target"/whole_* 2>/dev/null || true)
+  # shellcheck disable=SC2086 # one argument per seed file
+  if { [ -z "$whole" ] || "$binary" $whole >"$scratch/whole-$target.log" 2>&1 ||
+         { cat "$scratch/whole-$target.log" >"$scratch/$target.log"; false; }; } &&
+      "$binary" -seed=1 -runs="$runs" -max_total_time=30 -max_len=40000 \
+        -artifact_prefix="$scratch/$target-" "$scratch/$target" "$(seeds_to_mutate "$target")" \
+        >"$scratch/$target.log" 2>&1; then
+    done_runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$scratch/$target.log")
+    echo "fuzz smoke: $target: ${done_runs:-$runs} inputs, no crash ($(($(date +%s) - start)) s)"
   else
     echo "fuzz smoke: $target FAILED:" >&2
     grep -m 5 -E "expectation failed|ERROR:|runtime error|SUMMARY" "$scratch/$target.log" >&2 ||
