@@ -34,7 +34,7 @@ seeds = {
     "small_read_only_empty": rectangle(3, 0, 0, 64, 48),
     # The top row at full width: a run FFh at column 630 reaches past the edge.
     "row_run_at_the_edge": bytes([4]) + header(640, 1)
-    + (b"\xff\x07" * 9 + b"\xc7\x08" + b"\xff\x09") * 3,
+    + (b"\xff\x07" * 10 + b"\xff\x09") * 3,
 }
 for name, data in seeds.items():
     with open(os.path.join(here, name), "wb") as f:
