@@ -183,8 +183,9 @@ TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninte
         << "the picture lacks pixels its parameter file counts as done";
   }
 
-  // Then on to the end without interruption.
-  for (int run = 0; run < 3 && previous_done < long{kWidth} * kHeight; ++run) {
+  // Then on to the end without interruption, at least one run, which also clears the staging
+  // files a kill left behind.
+  for (int run = 0; run < 3 && (run == 0 || previous_done < long{kWidth} * kHeight); ++run) {
     const ProcessResult result = run_job(directory.path(), kLongAnswers);
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     previous_done = pixels_done(*read_parameter_file(directory.file("job.dta")));
