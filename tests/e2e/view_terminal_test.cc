@@ -17,44 +17,23 @@
 namespace {
 
 using testing_support::CellColour;
+using testing_support::command_output;
+using testing_support::have_program;
+using testing_support::shell_quoted;
 using testing_support::TemporaryDirectory;
 using testing_support::TerminalScreen;
-
-bool have_program(const char* name) {
-  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
-    if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-std::string command_output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
-}
-
-// The text as one word of a shell command.
-std::string quoted(const std::string& text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
 
 // A tmux server of our own with one 80 x 24 pane; killed by the destructor.
 class TmuxPane {
  public:
   explicit TmuxPane(const std::string& command)
       : tmux_("tmux -L lyapunov-view-" + std::to_string(getpid()) + " ") {
-    command_output(tmux_ + "new-session -d -x 80 -y 24 " + quoted(command) + " 2>&1");
+    command_output(tmux_ + "new-session -d -x 80 -y 24 " + shell_quoted(command) + " 2>&1");
   }
   ~TmuxPane() { command_output(tmux_ + "kill-server 2>&1"); }
 
   void type(const std::string& text) {
-    command_output(tmux_ + "send-keys -t 0 -l " + quoted(text));
+    command_output(tmux_ + "send-keys -t 0 -l " + shell_quoted(text));
   }
   void enter() { command_output(tmux_ + "send-keys -t 0 Enter"); }
   std::string text() { return command_output(tmux_ + "capture-pane -p -t 0"); }
@@ -92,7 +71,7 @@ struct Picture {
 // The picture file as an independent decoder reads it.
 Picture decoded_picture(const std::string& path) {
   Picture picture;
-  const std::string ppm = command_output("convert " + quoted(path) + " -depth 8 ppm:-");
+  const std::string ppm = command_output("convert " + shell_quoted(path) + " -depth 8 ppm:-");
   int maximum = 0, header_bytes = 0;
   if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maximum,
                   &header_bytes) == 3 &&
@@ -106,16 +85,17 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   for (const char* tool : {"tmux", "convert"})
     if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
   const TemporaryDirectory directory;
-  TmuxPane pane("cd " + quoted(directory.path()) +
-                " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
-                quoted(testing_support::program_path()) + " job; printf 'exit=%d' $?; sleep 120");
+  TmuxPane pane("cd " + shell_quoted(directory.path()) +
+                " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal LYAPUNOV_THREADS=1 " +
+                shell_quoted(testing_support::program_path()) +
+                " job; printf 'exit=%d' $?; sleep 120");
   // capture-pane drops trailing blanks: the prompt shows as "amin :".
   const auto prompt_shown = [](const std::string& text) {
     return text.find("amin :") != text.npos;
   };
   ASSERT_TRUE(pane.wait_for(prompt_shown, std::chrono::seconds(20))) << pane.text();
   // A slow scan, so that it is still under way when the key comes.
-  for (const char* answer : {"2.5", "3.4", "3.4", "4", "AB", "0.5", "500"}) {
+  for (const char* answer : {"2.5", "3.4", "3.4", "4", "AB", "0.5", "5000"}) {
     pane.type(answer);
     pane.enter();
   }

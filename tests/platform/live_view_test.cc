@@ -313,20 +313,9 @@ TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
 // ---------------------------------------------------------------------------------------------
 // The window, on a virtual X display
 
-bool have_program(const char* name) {
-  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
-    if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
+// The output of a command without its trailing line end and blanks.
 std::string command_output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, got);
-    pclose(pipe);
-  }
+  std::string output = testing_support::command_output(command);
   while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
   return output;
 }
@@ -449,7 +438,7 @@ class WindowLiveView : public testing::Test {
   void SetUp() override {
     if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
     for (const char* tool : {"Xvfb", "xdotool", "import", "python3"})
-      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!testing_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     keep_window_system_libraries_loaded();
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,7 +39,7 @@ ProcessResult run_program(const ProcessOptions& options) {
   std::vector<std::string> argv_storage{program_path()};
   argv_storage.insert(argv_storage.end(), options.arguments.begin(), options.arguments.end());
   std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
-                                                     {"LYAPUNOV_DISPLAY", "none"}};
+                                                    {"LYAPUNOV_DISPLAY", "none"}};
   for (const auto& [key, value] : options.environment) environment[key] = value;
   std::vector<std::string> env_storage;
   for (const auto& [key, value] : environment) env_storage.push_back(key + "=" + value);
@@ -121,6 +122,29 @@ TemporaryDirectory::~TemporaryDirectory() {
   if (std::system(command.c_str()) != 0) {
     // Nothing to do: a leftover temporary directory harms no test.
   }
+}
+
+bool have_program(const char* name) {
+  for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 std::string read_file(const std::string& path) {

@@ -48,6 +48,13 @@ class TemporaryDirectory {
   std::string path_;
 };
 
+// Whether a program is installed in the usual places.
+bool have_program(const char* name);
+// Runs a shell command and returns its standard output ("" when it cannot start).
+std::string command_output(const std::string& command);
+// The text as one word of a shell command.
+std::string shell_quoted(const std::string& text);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 bool file_exists(const std::string& path);
