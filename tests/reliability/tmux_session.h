@@ -3,12 +3,10 @@
 // program notes the terminal's settings (stty -g) before and after the run and the exit code.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,36 +18,10 @@
 
 namespace reliability {
 
-inline std::string shell_quoted(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
+using testing_support::command_output;
+using testing_support::shell_quoted;
 
-// Runs a command line through the shell and returns its standard output.
-inline std::string command_output(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
-}
-
-inline bool tmux_available() {
-  int status = -1;
-  command_output("tmux -V 2>/dev/null", &status);
-  return status == 0;
-}
+inline bool tmux_available() { return testing_support::have_program("tmux"); }
 
 struct PaneRun {
   std::string directory;               // where the program runs
@@ -92,7 +64,7 @@ class TmuxSession {
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   // Types the text as fast as the terminal takes it.
-  void type(std::string_view text) { tmux("send-keys -l " + shell_quoted(text)); }
+  void type(std::string_view text) { tmux("send-keys -l " + shell_quoted(std::string(text))); }
   // Types the text one key at a time, each reaching the program on its own.
   void type_slowly(std::string_view text) {
     for (char c : text) {
