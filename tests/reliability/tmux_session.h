@@ -59,7 +59,12 @@ class TmuxSession {
     tmux("new-session -d -x " + std::to_string(run.columns) + " -y " + std::to_string(run.rows) +
          " " + shell_quoted("sh " + shell_quoted(notes_.file("run.sh"))));
   }
-  ~TmuxSession() { tmux("kill-server"); }
+  // The server leaves its socket file behind; it goes too.
+  ~TmuxSession() {
+    const std::string socket_path = tmux("display-message -p '#{socket_path}'");
+    tmux("kill-server");
+    if (socket_path.size() > 1) ::unlink(socket_path.substr(0, socket_path.size() - 1).c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
