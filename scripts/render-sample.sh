@@ -9,6 +9,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_TESTS=OFF >/dev/null
 cmake --build "$top/build" --target lyapunov -j"$(nproc)"
 
-# amin, amax, bmin, bmax, sequence, growth rate, iterations, and the confirmation.
-printf '2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny' | "$top/build/lyapunov" sample
+if [[ -e sample.dta ]]; then
+  # A resumed job asks nothing; any byte on standard input would stop its scan.
+  "$top/build/lyapunov" sample </dev/null
+else
+  # amin, amax, bmin, bmax, sequence, growth rate, iterations, and the confirmation.
+  printf '2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny' | "$top/build/lyapunov" sample
+fi
 echo "sample.dta and sample.pcx are in $(pwd)"
