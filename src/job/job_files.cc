@@ -24,15 +24,18 @@ bool target_is_replaceable(const std::string& name, std::string& error) {
     return false;
   }
   if (files.is_read_only(name)) {
-    error = name + ": cannot create: Permission denied";
+    error = name + ": cannot create: " + files.last_error();
     return false;
   }
   return true;
 }
 
-// Messages about a staging file name the job file the user knows.
+// A failed write or close of a staging file is told as a failure of the job file the user
+// knows; a staging file that cannot even be created (something stands in its place) is named.
 std::string about_target(std::string message, const std::string& stage, const std::string& target) {
-  if (message.compare(0, stage.size(), stage) == 0) message.replace(0, stage.size(), target);
+  const bool names_stage = message.compare(0, stage.size(), stage) == 0;
+  const bool create_failed = message.compare(stage.size(), 15, ": cannot create") == 0;
+  if (names_stage && !create_failed) message.replace(0, stage.size(), target);
   return message;
 }
 

@@ -136,8 +136,16 @@ class PosixFileSystem : public FileSystem {
   bool is_read_only(const std::string& name) override {
     struct stat status;
     if (::stat(name.c_str(), &status) != 0) return false;
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-           ::access(name.c_str(), W_OK) != 0;
+    if (::access(name.c_str(), W_OK) != 0) {
+      note_failure();  // EACCES, or EROFS on a read-only file system
+      return true;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      errno = EACCES;
+      note_failure();
+      return true;
+    }
+    return false;
   }
 
   std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) override {

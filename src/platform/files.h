@@ -37,6 +37,7 @@ class FileSystem {
   virtual bool find_file(const std::string& name) = 0;
   virtual bool directory_exists(const std::string& name) = 0;
   // A file nobody may write, whoever runs the program (root included): the read-only attribute.
+  // When true, last_error() tells why.
   virtual bool is_read_only(const std::string& name) = 0;
   // Opens an existing file; nullptr on failure.
   virtual std::unique_ptr<RawFile> open(const std::string& name, OpenMode mode) = 0;

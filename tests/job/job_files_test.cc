@@ -98,6 +98,15 @@ TEST_F(JobFilesTest, BlockedTargetsAreReportedBeforeAnythingIsReplaced) {
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
 }
 
+TEST_F(JobFilesTest, AStagingNameThatCannotBeCreatedIsNamed) {
+  files_.add_file("job.dta", "old parameters");
+  files_.add_directory("job.pcx.new");
+  std::string error;
+  EXPECT_FALSE(save_job_files(names_, params_, error));
+  EXPECT_EQ(error, "job.pcx.new: cannot create: Is a directory");
+  EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+}
+
 TEST_F(JobFilesTest, AFailedRenameRemovesTheStagingFiles) {
   files_.add_file("job.dta", "old parameters");
   files_.fail_renames();

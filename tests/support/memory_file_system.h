@@ -38,7 +38,11 @@ class MemoryFileSystem : public platform::FileSystem {
 
   bool find_file(const std::string& name) override;
   bool directory_exists(const std::string& name) override { return directories_.count(name) != 0; }
-  bool is_read_only(const std::string& name) override { return read_only_.count(name) != 0; }
+  bool is_read_only(const std::string& name) override {
+    if (read_only_.count(name) == 0) return false;
+    last_error_ = "Permission denied";
+    return true;
+  }
   std::unique_ptr<platform::RawFile> open(const std::string& name,
                                           platform::OpenMode mode) override;
   std::unique_ptr<platform::RawFile> create(const std::string& name) override;
