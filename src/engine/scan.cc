@@ -15,9 +15,8 @@ namespace {
 PointExponent point_exponent = &lyapunov_exponent;
 
 // Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
-bool key_ends_scan() {
-  platform::Console& console = platform::console();
-  if (!console.key_pressed()) return false;
+bool key_ends_scan(platform::Console& console) {
+  if (!console.key_test()) return false;
   do {
     console.read_key();
   } while (console.key_pressed());
@@ -76,6 +75,7 @@ float row_rate(const ScanSteps& steps, std::uint16_t y) {
 void render_picture(FractalParams& params) {
   prepare_exponent_settings(params);
   const ScanSteps steps = scan_steps(params);
+  platform::Console& console = platform::console();
   // With the literal engine in place, worker threads compute the same exponents ahead of the
   // scan; a stand-in engine is asked pixel by pixel. Leaving this function stops the workers.
   std::optional<fast::RowComputer> rows;
@@ -94,7 +94,7 @@ void render_picture(FractalParams& params) {
         vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);
       }
       // The position stays on the pixel just written, so a resumed scan writes it once more.
-      if (key_ends_scan()) return;
+      if (key_ends_scan(console)) return;
       ++params.cur_x;
     }
     params.cur_x = 0;

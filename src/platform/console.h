@@ -23,11 +23,25 @@ class Console {
   virtual std::string read_line() = 0;
   // Key test: is a key waiting? Cheap enough to call after every pixel.
   virtual bool key_pressed() = 0;
+  // The key test of the scan, after every pixel: the same answer as key_pressed, but where the
+  // console has said that its next few tests cannot find a key (it looks at the keyboard only
+  // every so often), they cost no call at all.
+  bool key_test() {
+    if (tests_without_key_ > 0) {
+      --tests_without_key_;
+      return false;
+    }
+    return key_pressed();
+  }
   // Key read without echo: the next code from the keyboard buffer (a function key delivers
   // two codes, 0 and then its scan code). A pending Ctrl-Break is acted on first.
   virtual unsigned char read_key() = 0;
   // From here on the screen shows the graphics mode; text goes through the video BIOS.
   virtual void switch_to_bios_output() = 0;
+
+ protected:
+  // Set by key_pressed when it knows that the next this many key tests will find no key.
+  unsigned tests_without_key_ = 0;
 };
 
 // The console in use: the real one unless a test has put another in its place.

@@ -30,9 +30,10 @@ constexpr std::size_t kMaxDiscardedBytes = 1 << 20;
 
 // The key test reads the clock about this often, and skips at most this many calls between
 // two readings (at a fast pixel each, a few microseconds; a sudden slow-down costs at most the
-// stride in pixels before the clock is read again).
+// stride in pixels before the clock is read again: with pixels ten times slower, as where the
+// fast engine hands points to the literal one, about a millisecond).
 constexpr std::chrono::microseconds kClockReadInterval{100};
-constexpr unsigned kMaxClockStride = 16;
+constexpr unsigned kMaxClockStride = 64;
 
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kCtrlC = 3;
@@ -392,10 +393,13 @@ std::string TerminalConsole::read_piped_line() {
 }
 
 bool TerminalConsole::key_pressed() {
+  // Between clock reads no new code can arrive (codes are decoded only here and in read_key);
+  // a break or a stop request is seen at the next clock read, a few calls and well under a
+  // millisecond later. The scan's key_test skips those calls altogether.
+  if (++calls_since_clock_ < clock_stride_) return !codes_.empty();
+  calls_since_clock_ = 0;
   start();
   if (!codes_.empty() || break_pending() || stop_key_waiting()) return true;
-  if (++calls_since_clock_ < clock_stride_) return false;
-  calls_since_clock_ = 0;
   const auto now = std::chrono::steady_clock::now();
   const auto since_clock = now - last_clock_read_;
   last_clock_read_ = now;
@@ -404,12 +408,17 @@ bool TerminalConsole::key_pressed() {
   } else if (since_clock > kClockReadInterval * 2) {
     clock_stride_ = 1;  // the calls have slowed down: read the clock at every one again
   }
-  if (now - last_poll_ < kKeyPollInterval) return false;
-  last_poll_ = now;
-  live_view_poll();
-  if (live_view_key_waiting()) return true;
-  if (!input_ended_ && read_available(0)) decode();
-  return !codes_.empty() || break_pending();
+  if (now - last_poll_ >= kKeyPollInterval) {
+    last_poll_ = now;
+    live_view_poll();
+    if (live_view_key_waiting()) return true;
+    if (!input_ended_ && read_available(0)) decode();
+    if (!codes_.empty() || break_pending()) return true;
+  }
+  // No key until the next clock read: the tests before it need not call here at all.
+  tests_without_key_ = clock_stride_ - 1;
+  calls_since_clock_ = clock_stride_ - 1;
+  return false;
 }
 
 unsigned char TerminalConsole::read_key() {

@@ -110,12 +110,20 @@ TEST(TerminalKeys, KeyTestSeesATypedKeyWithinMillisecondsAndLeavesIt) {
   EXPECT_EQ(console.read_key(), 'k');
 }
 
+// The two key tests: the console's own, and the scan's, which skips the calls that the console
+// knows cannot find a key.
+enum class KeyTest { console, scan };
+
+bool key_waiting(TerminalConsole& console, KeyTest test) {
+  return test == KeyTest::scan ? console.key_test() : console.key_pressed();
+}
+
 // How long a key typed now takes to be seen by key tests made at the given pace.
 std::chrono::nanoseconds time_to_see_a_key(const PseudoTerminal& terminal, TerminalConsole& console,
-                                           std::chrono::microseconds pause) {
+                                           KeyTest test, std::chrono::microseconds pause) {
   terminal.type("k");
   const auto typed_at = std::chrono::steady_clock::now();
-  while (!console.key_pressed() && std::chrono::steady_clock::now() - typed_at < 2s) {
+  while (!key_waiting(console, test) && std::chrono::steady_clock::now() - typed_at < 2s) {
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
   const auto seen_after = std::chrono::steady_clock::now() - typed_at;
@@ -124,14 +132,18 @@ std::chrono::nanoseconds time_to_see_a_key(const PseudoTerminal& terminal, Termi
 }
 
 TEST(TerminalKeys, KeyTestNoticesKeysWhateverThePaceOfItsCalls) {
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ok());
-  TerminalConsole console(terminal.slave(), terminal.slave());
-  // At the pace of a fast scan, then slowed down at once to slow pixels after such a run.
-  for (int i = 0; i < 1000000; ++i) console.key_pressed();
-  EXPECT_LT(time_to_see_a_key(terminal, console, 0us), 20ms);
-  for (int i = 0; i < 1000000; ++i) console.key_pressed();
-  EXPECT_LT(time_to_see_a_key(terminal, console, 1000us), 60ms);
+  for (const KeyTest test : {KeyTest::console, KeyTest::scan}) {
+    SCOPED_TRACE(test == KeyTest::scan ? "the scan's key test" : "the console's key test");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    TerminalConsole console(terminal.slave(), terminal.slave());
+    // At the pace of a fast scan, then slowed down at once to slow pixels after such a run:
+    // at most 64 of them pass before the clock is read again.
+    for (int i = 0; i < 1000000; ++i) key_waiting(console, test);
+    EXPECT_LT(time_to_see_a_key(terminal, console, test, 0us), 20ms);
+    for (int i = 0; i < 1000000; ++i) key_waiting(console, test);
+    EXPECT_LT(time_to_see_a_key(terminal, console, test, 1000us), 200ms);
+  }
 }
 
 TEST(TerminalMode, RawWhileInUseAndRestoredAtProgramEnd) {
