@@ -31,9 +31,11 @@ struct PathCase {
   std::uint16_t iterations;
   float a, b;
   PathCounter path;
-  // The vector kernels take the derivative only through its table index, so a derivative
-  // halfway between singles is a rare path of theirs only next to a halfway index.
+  // The vector kernels take an exactly rounded derivative only when it may be inexact, so a
+  // derivative halfway between singles is a rare path of theirs only for small x.
   bool portable_kernel_only = false;
+  // The path must not be taken at all: the case belongs to every kernel's common path.
+  bool never_taken = false;
 };
 
 const PathCase kCases[] = {
@@ -55,9 +57,12 @@ const PathCase kCases[] = {
     {"derivative_corrected_3", "AB", 0x1.33de56p-19f, 1, 0x1.1410ep+1f, 0x1.dac9ep-2f,
      PathCounter::kDerivativeCorrected, true},
     // x stays 0, so m is the rate; m * 4000 lies halfway between two indexes and goes to the
-    // even one (62 and 188).
-    {"index_tie_down", "A", 0.0f, 2, 0.015625f, 3.0f, PathCounter::kIndexNearHalfway},
-    {"index_tie_up", "AB", 0.0f, 2, 0.046875f, 0.046875f, PathCounter::kIndexNearHalfway},
+    // even one (62 and 188). The vector kernels round the index exactly on their fast path.
+    {"index_tie_down", "A", 0.0f, 2, 0.015625f, 3.0f, PathCounter::kRunRedone, false, true},
+    {"index_tie_up", "AB", 0.0f, 2, 0.046875f, 0.046875f, PathCounter::kRunRedone, false, true},
+    // A short rate at its fixed point: every measured derivative lies exactly halfway between two
+    // singles. The double is exact there, so the tie goes to the even single on the fast path.
+    {"derivative_tie_exact", "A", 0.5f, 8, 0x1.9p+0f, 3.0f, PathCounter::kRunRedone, false, true},
     // An orbit that dies out: 1 - x stops being exact in double.
     {"tiny_x_from_small_rates", "AB", 0.5f, 20, 0.3f, 0.6f, PathCounter::kInexactOneMinusX},
     {"tiny_start", "A", 1e-20f, 1, 3.0f, 3.0f, PathCounter::kInexactOneMinusX},
@@ -97,8 +102,9 @@ TEST_P(CorrectionPaths, EachInputTakesItsPathAndEqualsTheLiteralEngine) {
     fast::fast_exponents(job, a.data(), b.data(), a.size(), out.data());
     EXPECT_EQ(fast::last_kernel_target_run(), GetParam().id);
     const bool portable = GetParam().id == fast::kPortableKernel;
-    if (c.path == PathCounter::kIndexNearHalfway ? !portable
-                                                 : portable || !c.portable_kernel_only) {
+    if (c.never_taken) {
+      EXPECT_EQ(fast::path_count(c.path), 0u) << "the path was taken";
+    } else if (portable || !c.portable_kernel_only) {
       EXPECT_GT(fast::path_count(c.path), 0u) << "the path was not taken";
     }
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "engine/fast/fast_job.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/fast/exact_arithmetic.h"
 
@@ -22,7 +23,7 @@ FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table) {
 
   // The same product the literal engine forms per step: two singles, exact in extended, then
   // rounded once.
-  job.log2_table.resize(kLogTableEntries);
+  job.log2_table.assign(kPaddedTableEntries, std::numeric_limits<float>::quiet_NaN());
   const long double inv_ln2 = settings.inv_ln2;
   for (std::size_t k = 0; k < kLogTableEntries; ++k) {
     job.log2_table[k] = static_cast<float>(static_cast<long double>(table.entry[k]) * inv_ln2);

@@ -10,6 +10,11 @@
 
 namespace fast {
 
+// The base-2 table has one entry more, a NaN at kPastTableIndex: the vector kernels clamp every
+// index to it, and a sum that reads it shows that its orbit left the table.
+inline constexpr std::uint32_t kPastTableIndex = kLogTableEntries;
+inline constexpr std::size_t kPaddedTableEntries = kLogTableEntries + 1;
+
 struct FastJob {
   bool use_a[kMaxSequenzChars + 1] = {};  // positions 1 to seq_length
   unsigned seq_length = 0;
@@ -23,7 +28,7 @@ struct FastJob {
   // False when the kernels have nothing to offer (no measured step, a start value that is not
   // a number): every point then goes to the literal engine.
   bool fast = false;
-  std::vector<float> log2_table;  // kLogTableEntries values
+  std::vector<float> log2_table;  // kLogTableEntries values, then a NaN
 };
 
 FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table);

@@ -18,6 +18,7 @@ enum class PathCounter : std::size_t {
   kIndexNearHalfway,        // |derivative| * 4000 close to halfway between two table indexes
   kRateNotFast,             // rate not finite, or tiny and nonzero: point goes literal
   kLiteralPoint,            // points handed to the literal engine, for any reason
+  kRunRedone,               // a run of steps of the vector kernels flagged and done carefully
   kCount
 };
 

@@ -1,13 +1,16 @@
 // The vector kernel: groups of orbits followed side by side in double lanes, compiled once per
 // instruction set and picked at run time.
 //
-// The common step costs a few multiplications and tests per lane: the orbit's double result hi
-// is rounded to single directly, and the derivative goes straight to its table index. A lane
-// goes to the scalar settle_lanes only when that could be wrong or the point ends: hi halfway
-// between two singles, 1 - x not exact or x huge, the derivative's scaled magnitude close to a
-// halfway point between indexes, or a derivative that is 0 or outside [-4, 4] (which also keeps
-// every table index in range). A single rounded from a double past its range may come out
-// clamped on some targets; such lanes are always flagged on their next step.
+// Steps go in runs of a few passes over the sequence. The fast path of a run keeps its lanes in
+// registers and only collects flags: the orbit's double result hi is rounded to single directly,
+// and so is the derivative, whose exact table index then follows from that single. A lane is
+// flagged when that could be wrong or the point ends: hi halfway between two singles, the
+// derivative halfway when it may be inexact (small x), 1 - x not exact, or a derivative that is
+// 0 or past the table (which also catches huge and non-finite orbits). Flags are rare, so a run
+// with any flag is done again from its start by the careful path: that one tests every step,
+// settles the flagged lanes one by one in scalar code and takes the derivative to its index
+// without rounding it unless it is near a halfway index. A single rounded from a double past its
+// range may come out clamped on some targets; such lanes are always flagged on their next step.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -21,7 +24,9 @@
 #ifndef LYAPUNOV_VECTOR_KERNEL_ONCE
 #define LYAPUNOV_VECTOR_KERNEL_ONCE
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +37,10 @@
 namespace fast {
 namespace {
 
-constexpr std::size_t kVectorsInFlight = 8;  // independent orbits per lane slot: hides latency
+constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
+// Steps per run of the fast path: long enough to spread the cost of the run's bookkeeping, short
+// enough that a flagged run is cheap to redo.
+constexpr unsigned kStepsPerRun = 16;
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
@@ -126,6 +134,18 @@ class OrbitGroup {
   using DU = hn::RebindToUnsigned<D>;
   using DI = hn::Rebind<std::int32_t, D>;
   using VF = hn::Vec<DF>;
+  // Float vectors of full width: the lanes of two vectors of doubles. The single-lane target has
+  // none and runs the careful path only.
+  static constexpr bool kHasFastPath = HWY_TARGET != HWY_SCALAR;
+#if HWY_TARGET == HWY_SCALAR
+  using DF8 = DF;
+#else
+  using DF8 = hn::Repartition<float, D>;
+#endif
+  using DI8 = hn::RebindToSigned<DF8>;
+  using DU8 = hn::RebindToUnsigned<DF8>;
+  using DU32 = hn::Rebind<std::uint32_t, D>;
+  using VF8 = hn::Vec<DF8>;
 
   OrbitGroup(const FastJob& job, const float* a, const float* b, std::size_t count)
       : job_(job), lanes_(kVectorsInFlight * hn::Lanes(d_)) {
@@ -184,25 +204,224 @@ class OrbitGroup {
  private:
   template <bool kCheckTinyX>
   void run_steps() {
-    for (unsigned pass = 0; pass < job_.warmup_passes; ++pass) {
-      for (unsigned j = 1; j <= job_.seq_length; ++j) {
-        if (job_.use_a[j]) {
-          step<false, kCheckTinyX>(rate_a_);
-        } else {
-          step<false, kCheckTinyX>(rate_b_);
-        }
+    const unsigned passes_per_run = std::max(1u, kStepsPerRun / job_.seq_length);
+    for (unsigned pass = 0; pass < job_.warmup_passes; pass += passes_per_run) {
+      const unsigned passes = std::min(passes_per_run, job_.warmup_passes - pass);
+      if (!kHasFastPath) {
+        careful_run<false, kCheckTinyX>(passes);
+      } else if (!fast_run<false, kCheckTinyX>(passes)) {
+        redo_run<false, kCheckTinyX>(passes);
       }
     }
-    for (unsigned pass = 0; pass < job_.iterations; ++pass) {
+    for (unsigned pass = 0; pass < job_.iterations; pass += passes_per_run) {
+      const unsigned passes = std::min(passes_per_run, job_.iterations - pass);
+      if (!kHasFastPath) {
+        careful_run<true, kCheckTinyX>(passes);
+      } else if (!fast_run<true, kCheckTinyX>(passes)) {
+        redo_run<true, kCheckTinyX>(passes);
+      }
+    }
+  }
+
+  template <bool kMeasured, bool kCheckTinyX>
+  HWY_NOINLINE void redo_run(unsigned passes) {
+    count_path(PathCounter::kRunRedone);
+    careful_run<kMeasured, kCheckTinyX>(passes);
+  }
+
+  template <bool kMeasured, bool kCheckTinyX>
+  void careful_run(unsigned passes) {
+    for (unsigned pass = 0; pass < passes; ++pass) {
       for (unsigned j = 1; j <= job_.seq_length; ++j) {
         if (job_.use_a[j]) {
-          step<true, kCheckTinyX>(rate_a_, twice_a_);
+          step<kMeasured, kCheckTinyX>(rate_a_, twice_a_);
         } else {
-          step<true, kCheckTinyX>(rate_b_, twice_b_);
+          step<kMeasured, kCheckTinyX>(rate_b_, twice_b_);
         }
       }
     }
   }
+
+  // The given passes on the fast path. Returns false, with the group's state as it was, if any
+  // lane was flagged on the way; otherwise the group has moved on by those passes.
+  template <bool kMeasured, bool kCheckTinyX>
+  bool fast_run(unsigned passes) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)passes;
+    return false;
+#else
+    const std::size_t n = hn::Lanes(d_);
+    auto flags = hn::Zero(du_);
+    V x_after[kVectorsInFlight];
+    VF8 sum_after[kVectorsInFlight / 2];
+    static_assert(kVectorsInFlight % 4 == 0);
+    // Four vectors at a time, in named variables: arrays of vectors would live in memory.
+    for (std::size_t first = 0; first < kVectorsInFlight; first += 4) {
+      V x0 = x_[first], x1 = x_[first + 1], x2 = x_[first + 2], x3 = x_[first + 3];
+      VF8 sum0 = sum_order(hn::Combine(df8_, sum_[first + 1], sum_[first]));
+      VF8 sum1 = sum_order(hn::Combine(df8_, sum_[first + 3], sum_[first + 2]));
+      const std::size_t offset = first * n;
+      for (unsigned pass = 0; pass < passes; ++pass) {
+        for (unsigned j = 1; j <= job_.seq_length; ++j) {
+          const double* rate = (job_.use_a[j] ? rate_a_ : rate_b_) + offset;
+          fast_pair<kMeasured, kCheckTinyX>(rate, x0, x1, sum0, flags);
+          fast_pair<kMeasured, kCheckTinyX>(rate + 2 * n, x2, x3, sum1, flags);
+        }
+      }
+      x_after[first] = x0;
+      x_after[first + 1] = x1;
+      x_after[first + 2] = x2;
+      x_after[first + 3] = x3;
+      sum_after[first / 2] = sum0;
+      sum_after[first / 2 + 1] = sum1;
+    }
+    // Flags are all ones in their lanes; a derivative outside the table made its sum NaN.
+    auto lost = hn::IsNaN(sum_after[0]);
+    for (std::size_t i = 1; i < kVectorsInFlight / 2; ++i) {
+      lost = hn::Or(lost, hn::IsNaN(sum_after[i]));
+    }
+    if (!hn::AllFalse(du_, hn::Ne(flags, hn::Zero(du_))) || !hn::AllFalse(df8_, lost)) {
+      return false;
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = x_after[i];
+    for (std::size_t i = 0; i < kVectorsInFlight / 2; ++i) {
+      const VF8 sum = sum_order(sum_after[i]);
+      sum_[2 * i] = hn::LowerHalf(df_, sum);
+      sum_[2 * i + 1] = hn::UpperHalf(df_, sum);
+    }
+    return true;
+#endif
+  }
+
+#if HWY_TARGET != HWY_SCALAR
+  // Whether the value lies halfway between two singles, as all ones in the lane.
+  HWY_INLINE hn::Vec<DU> halfway_flag(V value) const {
+    const auto dropped = hn::And(hn::BitCast(du_, value), hn::Set(du_, kSingleDropMask));
+    return hn::VecFromMask(du_, hn::Eq(dropped, hn::Set(du_, kSingleHalfway)));
+  }
+
+  // The single nearest to the value, as a double, for a value not halfway between two singles
+  // and in the normal range of singles: Veltkamp's splitting keeps its upper 24 bits, rounded to
+  // nearest, with three plain operations instead of two conversions.
+  HWY_INLINE V nearest_single(V value) const {
+    const V scaled = hn::Mul(value, hn::Set(d_, 0x1p29 + 1.0));
+    return hn::Add(scaled, hn::Sub(value, scaled));
+  }
+
+  // 1.5 * 2^52: added to a number below 2^51 it leaves that number rounded to an integer, halves
+  // to even as lrint has it, in the low bits of the sum.
+  static constexpr double kIntegerShift = 0x1.8p52;
+
+  // The table index of a single derivative m >= 0 held as a double, in the low 32 bits of the
+  // result; 0 and NaN (from the caller) and anything past the table give indexes past its end.
+  HWY_INLINE V index_carrier(V m) const {
+    const V limit = hn::Set(d_, 4.1);
+#if HWY_TARGET == HWY_AVX2
+    const V clamped{_mm256_min_pd(m.raw, limit.raw)};  // a NaN in m gives the limit
+#else
+    const V clamped = hn::IfThenElse(hn::Le(m, limit), m, limit);
+#endif
+    // m * 4000 is exact, so the sum is rounded once.
+    return hn::MulAdd(clamped, hn::Set(d_, 4000.0), hn::Set(d_, kIntegerShift));
+  }
+
+  // The indexes of two vectors of orbits, in the order of their shared sum's lanes, clamped to
+  // the NaN entry past the table's end.
+  HWY_INLINE hn::Vec<DU8> pair_indexes(V low, V high) const {
+#if HWY_TARGET == HWY_AVX2
+    // The low halves of the 64-bit lanes, in one instruction; it mixes the two vectors within
+    // each 128-bit half, which sum_order undoes.
+    const __m256 both =
+        _mm256_shuffle_ps(_mm256_castpd_ps(low.raw), _mm256_castpd_ps(high.raw), 0x88);
+    const hn::Vec<DU8> index{_mm256_castps_si256(both)};
+#else
+    const hn::Vec<DU8> index = hn::Combine(du8_, hn::TruncateTo(du32_, hn::BitCast(du_, high)),
+                                           hn::TruncateTo(du32_, hn::BitCast(du_, low)));
+#endif
+    return hn::Min(index, hn::Set(du8_, kPastTableIndex));
+  }
+
+  // Between the lanes of two vectors of orbits, lower then upper, and the lanes of their shared
+  // sum in the order pair_indexes gives them; the same swap both ways.
+  HWY_INLINE VF8 sum_order(VF8 sum) const {
+#if HWY_TARGET == HWY_AVX2
+    return VF8{_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(sum.raw), 0xD8))};
+#else
+    return sum;
+#endif
+  }
+
+  // The table entries at the given indexes. Gathers are slow on some machines that have them;
+  // plain loads into the lanes are not slower elsewhere.
+  HWY_INLINE VF8 table_values(hn::Vec<DU8> index) const {
+    const float* table = job_.log2_table.data();
+#if HWY_TARGET == HWY_AVX2
+    alignas(32) std::uint32_t k[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k), index.raw);
+    // Read back from memory: extracting lanes one by one costs more.
+    asm("" : "+m"(k));
+    const __m128 low = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
+    const __m128 high = _mm_setr_ps(table[k[4]], table[k[5]], table[k[6]], table[k[7]]);
+    return VF8{_mm256_set_m128(high, low)};
+#else
+    return hn::GatherIndex(df8_, table, hn::BitCast(di8_, index));
+#endif
+  }
+
+  // One step of one vector of orbits at rate; the table index of its derivative when measured.
+  // The derivative is rounded to single as the orbit is, so its index is exact. A derivative of
+  // 0 or past the table takes an index past the table's end, whose NaN entry spoils the sum.
+  template <bool kMeasured, bool kCheckTinyX>
+  HWY_INLINE V fast_vector(const double* rate, V& x, hn::Vec<DU>& flags) const {
+    const V one = hn::Set(d_, 1.0);
+    const V r = hn::Load(d_, rate);
+    const V p = hn::Mul(r, x);  // exact
+    V hi;
+    if constexpr (kCheckTinyX) {
+      const V q = hn::Sub(one, x);
+      flags = hn::Or(flags, hn::VecFromMask(du_, hn::RebindMask(du_, hn::Ne(hn::Sub(one, q), x))));
+      hi = hn::Mul(p, q);
+    } else {
+#if HWY_NATIVE_FMA
+      // p - p * x rounded once is p * (1 - x) rounded once, 1 - x being exact here.
+      hi = hn::NegMulAdd(p, x, p);
+#else
+      hi = hn::Mul(p, hn::Sub(one, x));
+#endif
+    }
+    auto flag = halfway_flag(hi);
+    V k = hn::Zero(d_);
+    if constexpr (kMeasured) {
+      // r - 2 * p rounded once, as r - (2 * r) * x is: 2 * p is exact.
+      const V derivative = hn::NegMulAdd(hn::Set(d_, 2.0), p, r);
+      // With |x| >= 2^-6 the derivative r * (1 - 2x) of a single r and a single x has at most
+      // 53 bits: the double is exact, and a tie goes to the even single on both routes. Short
+      // rates make such ties common, so only possibly inexact ones (x below 2^-6, negative x
+      // too) are flagged.
+      const auto small_x =
+          hn::VecFromMask(du_, hn::RebindMask(du_, hn::Lt(x, hn::Set(d_, 0x1p-6))));
+      flag = hn::Or(flag, hn::And(halfway_flag(derivative), small_x));
+      const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative)));
+      const auto zero = hn::VecFromMask(d_, hn::Eq(derivative, hn::Zero(d_)));
+      k = index_carrier(hn::Or(m, zero));
+    }
+    flags = hn::Or(flags, flag);
+    x = nearest_single(hi);
+    return k;
+  }
+
+  // One step of two vectors of orbits, whose sums share one vector of floats.
+  template <bool kMeasured, bool kCheckTinyX>
+  HWY_INLINE void fast_pair(const double* rate, V& x_low, V& x_high, VF8& sum,
+                            hn::Vec<DU>& flags) const {
+    const std::size_t n = hn::Lanes(d_);
+    const V k_low = fast_vector<kMeasured, kCheckTinyX>(rate, x_low, flags);
+    const V k_high = fast_vector<kMeasured, kCheckTinyX>(rate + n, x_high, flags);
+    if constexpr (kMeasured) {
+      sum = hn::Add(sum, table_values(pair_indexes(k_low, k_high)));
+    }
+  }
+#endif
 
   // Orbits past 2^32 keep growing (every rate here is at least 2^-20) and are caught by the
   // derivative test of the first measured step, so the warm-up does not look for them.
@@ -295,6 +514,10 @@ class OrbitGroup {
   const DF df_;
   const DU du_;
   const DI di_;
+  const DF8 df8_;
+  const DI8 di8_;
+  const DU8 du8_;
+  const DU32 du32_;
   const FastJob& job_;
   const std::size_t lanes_;
   V x_[kVectorsInFlight];
