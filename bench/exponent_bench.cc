@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/scan.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
+#include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
 #include "sample_job.h"
 
@@ -45,6 +47,26 @@ BENCHMARK(fast_engine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Threads(static_cast<int>(fast::worker_thread_count()));
+
+// The whole sample picture as the scan gets it: the worker threads of the row computer on every
+// core, the calling thread taking each pixel's exponent in scan order.
+void picture_rows(benchmark::State& state) {
+  bench::prepare_sample_job();
+  const ScanSteps steps = scan_steps(bench::sample_params());
+  fast::RowComputer rows(fast::worker_thread_count());
+  float total = 0;
+  for (auto _ : state) {
+    rows.start(steps, 0, 0);
+    for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
+      for (std::uint16_t x = 0; x < kPictureWidth; ++x) total += rows.exponent(x, y);
+    }
+    rows.stop();
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kPictureWidth} * kPictureHeight *
+                          static_cast<std::int64_t>(bench::kSampleStepsPerPoint));
+}
+BENCHMARK(picture_rows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -9,8 +9,8 @@ namespace fast {
 
 RowComputer::RowComputer(unsigned threads)
     : threads_(threads > 0 ? threads : 1),
-      window_(std::clamp<std::size_t>(8 * std::size_t{threads_}, 16, 1024)),
-      pieces_(new Piece[window_]) {}
+      window_(std::clamp<std::size_t>(4 * std::size_t{threads_}, 8, kPictureHeight)),
+      rows_(new Row[window_]) {}
 
 RowComputer::~RowComputer() { stop(); }
 
@@ -24,78 +24,70 @@ void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::ui
     ++row;
     col = 0;
   }
-  first_piece_ = row * kPiecesPerRow + col / kPieceWidth;
+  first_row_ = row;
   first_col_ = static_cast<std::uint16_t>(col);
-  end_piece_ = std::int64_t{kPictureHeight} * kPiecesPerRow;
-  next_claim_ = scan_piece_ = first_piece_;
-  for (std::size_t i = 0; i < window_; ++i) pieces_[i].ready.store(-1);
+  next_claim_.store(row);
+  scan_row_.store(row);
+  for (std::size_t i = 0; i < window_; ++i) rows_[i].ready.store(-1);
+  current_row_ = -1;
+  current_ = nullptr;
   stopping_.store(false);
   for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back(&RowComputer::work, this);
 }
 
 void RowComputer::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_.store(true);
-  }
-  may_claim_.notify_all();
+  stopping_.store(true);
+  // Room for every row wakes the workers waiting for it; those computing see the flag within a
+  // few points.
+  scan_row_.store(std::int64_t{kPictureHeight} + 1);
+  scan_row_.notify_all();
   for (auto& worker : workers_) worker.join();
   workers_.clear();
 }
 
-std::uint16_t RowComputer::first_column_of(std::int64_t piece) const {
-  const auto start = static_cast<std::uint16_t>((piece % kPiecesPerRow) * kPieceWidth);
-  return piece == first_piece_ ? std::max(start, first_col_) : start;
-}
-
-void RowComputer::compute(std::int64_t piece, float* exponents) const {
-  const auto y = static_cast<std::uint16_t>(piece / kPiecesPerRow);
-  const std::uint16_t from = first_column_of(piece);
-  const auto to = static_cast<std::uint16_t>((piece % kPiecesPerRow + 1) * kPieceWidth);
-  float a[kPieceWidth], b[kPieceWidth];
+void RowComputer::compute(std::int64_t row, float* exponents) const {
+  const auto y = static_cast<std::uint16_t>(row);
+  const std::uint16_t from = row == first_row_ ? first_col_ : 0;
+  float a[kPictureWidth], b[kPictureWidth];
   const float row_b = row_rate(steps_, y);
-  for (std::uint16_t x = from; x < to; ++x) {
-    a[x - from] = column_rate(steps_, x);
-    b[x - from] = row_b;
+  for (std::uint16_t x = from; x < kPictureWidth; ++x) {
+    a[x] = column_rate(steps_, x);
+    b[x] = row_b;
   }
-  fast_exponents(job_, a, b, to - from, exponents + (from % kPieceWidth), &stopping_);
+  fast_exponents(job_, a + from, b + from, kPictureWidth - from, exponents + from, &stopping_);
 }
 
 void RowComputer::work() {
+  const auto window = static_cast<std::int64_t>(window_);
   for (;;) {
-    std::int64_t piece = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      may_claim_.wait(lock, [&] {
-        return stopping_.load() || next_claim_ >= end_piece_ ||
-               next_claim_ < scan_piece_ + static_cast<std::int64_t>(window_);
-      });
-      if (stopping_.load() || next_claim_ >= end_piece_) return;
-      piece = next_claim_++;
-    }
-    Piece& slot = pieces_[static_cast<std::size_t>(piece) % window_];
-    compute(piece, slot.exponents);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t row = next_claim_.fetch_add(1);
+    if (row >= kPictureHeight) return;
+    // Room in the window: the scan has left the row that used this slot before.
+    for (std::int64_t scan = scan_row_.load(std::memory_order_acquire); row >= scan + window;
+         scan = scan_row_.load(std::memory_order_acquire)) {
       if (stopping_.load()) return;
-      slot.ready.store(piece, std::memory_order_release);
+      scan_row_.wait(scan, std::memory_order_acquire);
     }
-    handed_over_.notify_all();
+    if (stopping_.load()) return;
+    Row& slot = rows_[static_cast<std::size_t>(row % window)];
+    compute(row, slot.exponents);
+    if (stopping_.load()) return;
+    slot.ready.store(row, std::memory_order_release);
+    slot.ready.notify_all();
   }
 }
 
-float RowComputer::exponent(std::uint16_t x, std::uint16_t y) {
-  const std::int64_t piece = std::int64_t{y} * kPiecesPerRow + x / kPieceWidth;
-  Piece& slot = pieces_[static_cast<std::size_t>(piece) % window_];
-  if (piece != scan_piece_ || slot.ready.load(std::memory_order_acquire) != piece) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (piece != scan_piece_) {
-      scan_piece_ = piece;  // the pieces before it are taken: room for the workers
-      may_claim_.notify_all();
-    }
-    handed_over_.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire) == piece; });
+void RowComputer::take_row(std::uint16_t y) {
+  const std::int64_t row = y;
+  scan_row_.store(row, std::memory_order_release);
+  scan_row_.notify_all();
+  Row& slot = rows_[static_cast<std::size_t>(row % static_cast<std::int64_t>(window_))];
+  for (std::int64_t ready = slot.ready.load(std::memory_order_acquire); ready != row;
+       ready = slot.ready.load(std::memory_order_acquire)) {
+    slot.ready.wait(ready, std::memory_order_acquire);
   }
-  return slot.exponents[x % kPieceWidth];
+  current_row_ = row;
+  current_ = slot.exponents;
 }
 
 }  // namespace fast

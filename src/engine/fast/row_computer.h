@@ -1,13 +1,12 @@
-// Worker threads that compute the exponents of the picture ahead of the scan, in pieces of a
-// row, while the scan takes them in row order. Only a bounded number of pieces is ever ahead of
-// the scan, so memory stays small and stopping is quick.
+// Worker threads that compute the exponents of the picture ahead of the scan, a row at a time,
+// while the scan takes them in row order. Only a bounded number of rows is ever ahead of the
+// scan, so memory stays small and stopping is quick. Rows are claimed and handed over through
+// atomics; a thread sleeps (and is woken) only when it really has to wait.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,39 +27,39 @@ class RowComputer {
   void start(const ScanSteps& steps, std::uint16_t first_col, std::uint16_t first_row);
   // lyapunov_exponent of the pixel's point, waiting for it if need be. Pixels must be asked
   // for in scan order, from the first one on, each at most once after the one before.
-  float exponent(std::uint16_t x, std::uint16_t y);
+  float exponent(std::uint16_t x, std::uint16_t y) {
+    if (y != current_row_) take_row(y);
+    return current_[x];
+  }
   // Ends the workers at once; what they have not handed over is dropped.
   void stop();
 
-  static constexpr unsigned kPieceWidth = 64;
-  static constexpr unsigned kPiecesPerRow = kPictureWidth / kPieceWidth;
-
  private:
-  struct Piece {
-    float exponents[kPieceWidth];
-    std::atomic<std::int64_t> ready{-1};  // the number of the piece these values belong to
+  struct Row {
+    float exponents[kPictureWidth];
+    std::atomic<std::int64_t> ready{-1};  // the row these values belong to
   };
 
   void work();
-  void compute(std::int64_t piece, float* exponents) const;
-  std::uint16_t first_column_of(std::int64_t piece) const;
+  void compute(std::int64_t row, float* exponents) const;
+  // Waits for the row and frees the ones before it.
+  void take_row(std::uint16_t y);
 
   const unsigned threads_;
-  const std::size_t window_;  // pieces that may be ahead of the scan
-  std::unique_ptr<Piece[]> pieces_;
+  const std::size_t window_;  // rows that may be ahead of the scan
+  std::unique_ptr<Row[]> rows_;
   std::vector<std::thread> workers_;
   FastJob job_;
   ScanSteps steps_;
-  std::int64_t first_piece_ = 0;
+  std::int64_t first_row_ = 0;
   std::uint16_t first_col_ = 0;
-  std::int64_t end_piece_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable may_claim_;    // workers wait for room in the window
-  std::condition_variable handed_over_;  // the scan waits for its piece
-  std::int64_t next_claim_ = 0;
-  std::int64_t scan_piece_ = 0;  // the piece the scan reads; earlier ones are free
+  std::atomic<std::int64_t> next_claim_{0};
+  std::atomic<std::int64_t> scan_row_{0};  // the row the scan reads; earlier ones are free
   std::atomic<bool> stopping_{false};
+  // The scan's view of its row.
+  std::int64_t current_row_ = -1;
+  const float* current_ = nullptr;
 };
 
 }  // namespace fast
