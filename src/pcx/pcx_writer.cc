@@ -15,34 +15,37 @@ constexpr std::uint8_t kRowMarkGrey = 250;
 constexpr std::uint8_t kLongestRun = 63;
 constexpr std::uint8_t kRunCodeBits = 0xC0;
 
-// One screen row, indexed by the absolute column; byte 0 red, 1 green, 2 blue.
-std::array<std::array<std::uint8_t, 3>, 1024> line_buffer;
-std::uint8_t cur_byte = 0;
+// One screen row, plane by plane (red, green, blue), indexed by the absolute column.
+std::array<std::array<std::uint8_t, 1024>, 3> line_planes;
 
 bool save_succeeded = false;
 std::string save_error;
 
-void hand_over_run() {
-  run_code = static_cast<std::uint8_t>(run_code | kRunCodeBits);
-  put_byte();
-}
-
-// Each plane row is encoded by itself: no run reaches into the next one.
+// Each plane row is encoded by itself: no run reaches into the next one. A run ends at the first
+// different byte or at its longest; a single byte below C0h stands for itself, anything else
+// takes a count byte (C0h + length) and the value, as put_byte stores a run.
 void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
-  run_code = 0;
-  for (unsigned x = x1; x <= x2; ++x) {
-    cur_byte = line_buffer[x][plane];
-    if (x == x1) {
-      ++run_code;
-    } else if (cur_byte == run_value && run_code < kLongestRun) {
-      ++run_code;
-    } else {
-      hand_over_run();
-      run_code = 1;
+  const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
+  std::array<std::uint8_t, 2 * 1024> codes;
+  std::size_t length = 0;
+  const unsigned end = x2 + 1u;
+  for (unsigned x = x1; x < end;) {
+    if (length + 2 > codes.size()) {
+      pcx_store_bytes(codes.data(), length);
+      length = 0;
     }
-    run_value = cur_byte;
+    const std::uint8_t value = row[x];
+    const unsigned limit = end - x < kLongestRun ? end : x + kLongestRun;
+    unsigned run_end = x + 1;
+    while (run_end < limit && row[run_end] == value) ++run_end;
+    const auto count = static_cast<std::uint8_t>(run_end - x);
+    if (count > 1 || value >= kRunCodeBits) {
+      codes[length++] = static_cast<std::uint8_t>(kRunCodeBits | count);
+    }
+    codes[length++] = value;
+    x = run_end;
   }
-  if (run_code > 0) hand_over_run();
+  pcx_store_bytes(codes.data(), length);
 }
 
 }  // namespace
@@ -60,11 +63,8 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
 
   // Even when the file is lost the whole rectangle is read and marked, as the user expects.
   for (unsigned y = y1; y <= y2; ++y) {
-    for (unsigned x = x1; x <= x2; ++x) {
-      auto& entry = line_buffer[x];
-      vesa_get_pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), entry[0], entry[1],
-                     entry[2]);
-    }
+    vesa_get_row(static_cast<std::int32_t>(y), x1, x2, &line_planes[0][x1], &line_planes[1][x1],
+                 &line_planes[2][x1]);
     for (int plane = 0; plane < 3; ++plane) encode_plane_row(x1, x2, plane);
     // The row is encoded already, so the mark shows progress without reaching the file.
     vesa_put_pixel(x1, static_cast<std::int32_t>(y), kRowMarkGrey, kRowMarkGrey, kRowMarkGrey);

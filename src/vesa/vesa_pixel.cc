@@ -66,3 +66,36 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
   green = bytes[1];
   blue = bytes[0];
 }
+
+void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
+                  std::uint8_t* green, std::uint8_t* blue) {
+  if (x2 < x1) return;
+  // The same calls as vesa_get_pixel for each pixel in turn, with the per-pixel set-up left
+  // out: the bytes land side by side and are sorted into planes at the end.
+  const auto count = static_cast<std::size_t>(x2 - x1) + 1;
+  constexpr std::size_t kRowPixels = 1024;
+  std::uint8_t bytes[3 * kRowPixels];
+  platform::VideoBios& bios = platform::video_bios();
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t here = count - done < kRowPixels ? count - done : kRowPixels;
+    const auto first = static_cast<std::int32_t>(x1 + static_cast<std::int32_t>(done));
+    std::uint32_t address = pixel_address(first, y);
+    for (std::size_t i = 0; i < here; ++i, address += 3) {
+      const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
+      const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+      std::uint8_t* pixel = bytes + 3 * i;
+      if (offset < kFirstStraddlingOffset) {
+        if (bank != vesa_state::current_bank) vesa_set_bank(bank);
+        bios.read_block(vesa_state::window_segment, offset, pixel, 3);
+      } else {
+        vesa_get_pixel(first + static_cast<std::int32_t>(i), y, pixel[2], pixel[1], pixel[0]);
+      }
+    }
+    for (std::size_t i = 0; i < here; ++i) {
+      red[done + i] = bytes[3 * i + 2];
+      green[done + i] = bytes[3 * i + 1];
+      blue[done + i] = bytes[3 * i];
+    }
+    done += here;
+  }
+}

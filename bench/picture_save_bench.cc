@@ -1,0 +1,52 @@
+// The picture file of the sample job: the screen read back pixel by pixel, run-length encoded
+// and written (and synced) to a file in the temporary directory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/fast/row_computer.h"
+#include "engine/fast/thread_count.h"
+#include "engine/scan.h"
+#include "pcx/pcx.h"
+#include "sample_job.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+// The sample picture on the emulated card, as the scan leaves it.
+void draw_sample_picture() {
+  bench::prepare_sample_job();
+  fast::RowComputer rows(fast::worker_thread_count());
+  rows.start(scan_steps(bench::sample_params()), 0, 0);
+  for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
+    for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
+      PixelColour colour;
+      if (colour_of_exponent(rows.exponent(x, y), colour)) {
+        vesa_put_pixel(x, y, colour.red, colour.green, colour.blue);
+      }
+    }
+  }
+}
+
+void save_sample_picture(benchmark::State& state) {
+  if (!vesa_init(kMode640x480TrueColour)) {
+    state.SkipWithError("no display mode");
+    return;
+  }
+  draw_sample_picture();
+  const char* dir = std::getenv("TMPDIR");
+  const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/picture_save_bench.pcx";
+  for (auto _ : state) {
+    pcx_save(0, 0, kPictureWidth - 1, kPictureHeight - 1, path);
+    if (!pcx_save_succeeded()) state.SkipWithError(pcx_save_error().c_str());
+  }
+  std::remove(path.c_str());
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kPictureWidth} * kPictureHeight);
+}
+BENCHMARK(save_sample_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+// Rows read at once: the same calls to the display and the same colours as reading the pixels
+// one by one, across bank switches and the pixels that straddle two banks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/fake_bios.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+using testing_support::FakeBios;
+
+struct Colours {
+  std::vector<std::uint8_t> red, green, blue;
+  bool operator==(const Colours&) const = default;
+};
+
+bool same_events(const std::vector<FakeBios::Event>& a, const std::vector<FakeBios::Event>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].segment != b[i].segment || a[i].offset != b[i].offset ||
+        a[i].count != b[i].count || a[i].dx != b[i].dx) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class VesaRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    for (std::size_t i = 0; i < bios_.memory.size(); ++i) {
+      bios_.memory[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    }
+  }
+
+  // Starts from bank 0, so both ways of reading begin with the same window position.
+  void from_bank_zero() {
+    vesa_set_bank(1);
+    vesa_set_bank(0);
+    bios_.clear_events();
+  }
+
+  FakeBios bios_;
+};
+
+struct Span {
+  const char* name;
+  std::int32_t y, x1, x2;
+};
+
+// 1920 bytes per line: rows 34 and 68 hold pixels across a bank end (at FFFFh and FFFEh), row 0
+// none; a span may also start or end anywhere in a row, or be empty.
+const Span kSpans[] = {
+    {"whole_first_row", 0, 0, 639},     {"straddling_at_ffff", 34, 0, 639},
+    {"straddling_at_fffe", 68, 0, 639}, {"partial_across_bank_end", 34, 100, 200},
+    {"single_pixel", 479, 639, 639},    {"empty", 5, 10, 9},
+};
+
+TEST_F(VesaRowTest, IssuesTheCallsAndGivesTheColoursOfPixelByPixelReads) {
+  for (const Span& s : kSpans) {
+    SCOPED_TRACE(s.name);
+    const std::size_t n = s.x2 >= s.x1 ? static_cast<std::size_t>(s.x2 - s.x1 + 1) : 0;
+    Colours one_by_one{std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n),
+                       std::vector<std::uint8_t>(n)};
+    from_bank_zero();
+    for (std::size_t i = 0; i < n; ++i) {
+      vesa_get_pixel(s.x1 + static_cast<std::int32_t>(i), s.y, one_by_one.red[i],
+                     one_by_one.green[i], one_by_one.blue[i]);
+    }
+    const std::vector<FakeBios::Event> expected = bios_.events();
+
+    Colours row{std::vector<std::uint8_t>(n + 1, 0xEE), std::vector<std::uint8_t>(n + 1, 0xEE),
+                std::vector<std::uint8_t>(n + 1, 0xEE)};
+    from_bank_zero();
+    vesa_get_row(s.y, s.x1, s.x2, row.red.data(), row.green.data(), row.blue.data());
+    EXPECT_TRUE(same_events(bios_.events(), expected));
+    // Nothing is written past the span.
+    EXPECT_EQ(row.red[n], 0xEE);
+    EXPECT_EQ(row.blue[n], 0xEE);
+    row.red.pop_back();
+    row.green.pop_back();
+    row.blue.pop_back();
+    EXPECT_TRUE(row == one_by_one);
+  }
+}
+
+}  // namespace
