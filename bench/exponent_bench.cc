@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/exponent.h"
-#include "engine/scan.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
+#include "engine/scan.h"
 #include "sample_job.h"
 
 namespace {

@@ -1,37 +1,83 @@
 #!/usr/bin/env bash
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
-# the fast engine, the whole program on the sample job (time and peak memory), and the soak.
+# the fast engine, the whole sample picture through the worker threads, saving it, the whole
+# program on the sample job (median wall time and peak memory), each against its target, and
+# the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
-# SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it).
+# SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
+# times the program runs for its median (default 15).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-bench}
 jobs=${JOBS:-4}
+runs=${RUNS:-15}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target lyapunov exponent_bench soak_test >/dev/null
+cmake --build "$build" -j"$jobs" --target lyapunov exponent_bench picture_save_bench soak_test \
+  >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 echo "== engines: ns per orbit step (items_per_second = steps per second)"
-"$build/bench/exponent_bench" --benchmark_min_time=1
+"$build/bench/exponent_bench" --benchmark_min_time=1 --benchmark_out="$work/engines.json" \
+  --benchmark_out_format=json
+echo
+echo "== saving the sample picture"
+TMPDIR="$work" "$build/bench/picture_save_bench" --benchmark_min_time=1
 
 echo
 echo "== whole program on the sample job (640 x 480, AB, 400 iterations), no display"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for threads in 1 ""; do
-  (
-    cd "$work"
-    rm -f sample.dta sample.pcx
-    label=${threads:-all}
-    printf '2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny' |
-      LYAPUNOV_DISPLAY=none LYAPUNOV_THREADS=$threads /usr/bin/time -v "$build/lyapunov" sample \
-        >/dev/null 2>time.txt
-    test -s sample.dta && test -s sample.pcx
-    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt)
-    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
-    echo "threads $label: wall $wall, peak RSS $rss KiB, both files written"
-  )
-done
+python3 - "$build/lyapunov" "$work" "$runs" "$work/engines.json" <<'PY'
+import json, os, statistics, subprocess, sys, time
+program, work, runs, engines = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+dialogue = b"2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny"
+env = dict(os.environ, LYAPUNOV_DISPLAY="none")
+
+def run_once(extra_env=None, timed=None):
+    for name in ("sample.dta", "sample.pcx"):
+        path = os.path.join(work, name)
+        if os.path.exists(path): os.remove(path)
+    command = [program, "sample"] if timed is None else timed + [program, "sample"]
+    start = time.perf_counter()
+    result = subprocess.run(command, input=dialogue, cwd=work, env=dict(env, **(extra_env or {})),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    wall = time.perf_counter() - start
+    assert os.path.getsize(os.path.join(work, "sample.pcx")) > 0
+    assert os.path.getsize(os.path.join(work, "sample.dta")) > 0
+    return wall, result.stderr.decode()
+
+run_once()  # warm the file cache
+walls = sorted(run_once()[0] for _ in range(runs))
+wall = statistics.median(walls)
+_, report = run_once(timed=["/usr/bin/time", "-v"])
+rss_kib = int(next(l for l in report.splitlines() if "Maximum resident set size" in l).split()[-1])
+
+bench = {b["name"]: b for b in json.load(open(engines))["benchmarks"]}
+literal = 1e9 / bench["literal_engine"]["items_per_second"]
+one = bench["fast_engine/real_time/threads:1"]
+many = next(b for n, b in bench.items() if n.startswith("fast_engine/real_time/threads:") and b is not one)
+threads = int(many["name"].rsplit(":", 1)[1])
+fast1 = 1e9 / one["items_per_second"]
+picture = bench["picture_rows/real_time"]["real_time"] / 1e3  # ms -> s
+
+print(f"program: median wall {wall * 1e3:.1f} ms of {runs} runs (min {walls[0] * 1e3:.1f}, "
+      f"max {walls[-1] * 1e3:.1f}), peak RSS {rss_kib} KiB, both files written")
+print()
+print("== against the targets")
+def line(what, value, target, ok):
+    print(f"{'meets' if ok else 'MISSES'}  {what}: {value} (target {target})")
+ratio1 = literal / fast1
+line("fast engine, 1 thread, vs literal", f"{fast1:.3f} vs {literal:.2f} ns/step = {ratio1:.1f} x",
+     ">= 15 x", ratio1 >= 15)
+scaling = many["items_per_second"] / (threads * one["items_per_second"])
+line(f"fast engine, {threads} threads", f"{many['items_per_second'] / 1e9:.2f} G steps/s = "
+     f"{scaling:.2f} x threads x 1-thread figure", ">= 0.80", scaling >= 0.8)
+overhead = wall / picture
+line("whole program vs the engine's own time for the picture (all threads)",
+     f"{wall * 1e3:.1f} vs {picture * 1e3:.1f} ms = {overhead:.2f} x", "<= 1.30 x", overhead <= 1.3)
+line("peak memory of the program", f"{rss_kib / 1024:.1f} MiB", "< 32 MiB", rss_kib < 32 * 1024)
+PY
 
 steps=${SOAK_STEPS:-1e9}
 if [ "$steps" != 0 ]; then

@@ -42,7 +42,7 @@ namespace {
 constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
 // Steps per run of the fast path: long enough to spread the cost of the run's bookkeeping, short
 // enough that a flagged run is cheap to redo.
-constexpr unsigned kStepsPerRun = 16;
+constexpr unsigned kStepsPerRun = 32;
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
