@@ -26,9 +26,6 @@ extern std::uint8_t run_value;
 
 // Stores the run in run_code/run_value as one byte or two, writing out the buffer when it is full.
 void put_byte();
-// Stores bytes already in their run-length form, as put_byte stores its one or two: the same
-// buffer, written out at the same points. For coders that form a whole row at a time.
-void pcx_store_bytes(const std::uint8_t* data, std::size_t count);
 // The next byte of the picture file, refilling the buffer when it is used up. Past the end of
 // the file it hands out zeros.
 std::uint8_t get_byte();

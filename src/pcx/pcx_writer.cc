@@ -21,31 +21,31 @@ std::array<std::array<std::uint8_t, 1024>, 3> line_planes;
 bool save_succeeded = false;
 std::string save_error;
 
-// Each plane row is encoded by itself: no run reaches into the next one. A run ends at the first
-// different byte or at its longest; a single byte below C0h stands for itself, anything else
-// takes a count byte (C0h + length) and the value, as put_byte stores a run.
+std::uint8_t cur_byte = 0;
+
+void hand_over_run() {
+  run_code = static_cast<std::uint8_t>(run_code | kRunCodeBits);
+  put_byte();
+}
+
+// Each plane row is encoded by itself: no run reaches into the next one. Every byte is compared
+// with the one before it only; a run ends at a different byte, at 63 bytes or at the row's end.
 void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
   const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
-  std::array<std::uint8_t, 2 * 1024> codes;
-  std::size_t length = 0;
-  const unsigned end = x2 + 1u;
-  for (unsigned x = x1; x < end;) {
-    if (length + 2 > codes.size()) {
-      pcx_store_bytes(codes.data(), length);
-      length = 0;
+  run_code = 0;
+  for (unsigned x = x1; x <= x2; ++x) {
+    cur_byte = row[x];
+    if (x == x1) {
+      ++run_code;  // the first byte opens a run without being compared with anything
+    } else if (cur_byte == run_value && run_code < kLongestRun) {
+      ++run_code;
+    } else {
+      hand_over_run();
+      run_code = 1;
     }
-    const std::uint8_t value = row[x];
-    const unsigned limit = end - x < kLongestRun ? end : x + kLongestRun;
-    unsigned run_end = x + 1;
-    while (run_end < limit && row[run_end] == value) ++run_end;
-    const auto count = static_cast<std::uint8_t>(run_end - x);
-    if (count > 1 || value >= kRunCodeBits) {
-      codes[length++] = static_cast<std::uint8_t>(kRunCodeBits | count);
-    }
-    codes[length++] = value;
-    x = run_end;
+    run_value = cur_byte;
   }
-  pcx_store_bytes(codes.data(), length);
+  if (run_code > 0) hand_over_run();
 }
 
 }  // namespace

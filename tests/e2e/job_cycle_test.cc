@@ -97,7 +97,7 @@ TEST(JobCycleTest, KeysAtRandomMomentsThenResumedGiveTheUninterruptedFiles) {
   int stops = 0;
   for (int run = 0; run < 40; ++run) {
     if (file_exists(directory.file("job.dta")) && saved_row(directory) >= 480) break;
-    const ProcessResult result = run_once(directory, static_cast<int>(random() % 400));
+    const ProcessResult result = run_once(directory, static_cast<int>(random() % 200));
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     if (saved_row(directory) < 480) ++stops;
   }
