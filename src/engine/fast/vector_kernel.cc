@@ -19,6 +19,9 @@
 #define HWY_DISABLED_TARGETS \
   (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV | HWY_AVX3_DL)
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 // The include order matters: foreach_target re-includes this file once per target.
 #include "hwy/highway.h"
@@ -571,10 +574,16 @@ bool avx3_supported() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 }
+// Not every compiler knows these two feature names for __builtin_cpu_supports: ask CPUID.
+bool f16c_and_lzcnt_supported() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & (1u << 29)) == 0) return false;
+  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+}
 bool avx2_supported() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("f16c") && __builtin_cpu_supports("lzcnt");
+         f16c_and_lzcnt_supported();
 }
 bool sse4_supported() {
   return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
