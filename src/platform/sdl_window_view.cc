@@ -1,7 +1,6 @@
 // The live view in a window of its own, through SDL2. Everything runs on the program's one
 // thread, from the key test; SDL's own signal handlers stay off so that the console keeps
 // Ctrl-Break and the stop signals.
-#include <SDL.h>
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
+#include "platform/sdl_library.h"
 
 namespace platform {
 namespace {
@@ -17,6 +17,8 @@ constexpr auto kWindowFrameInterval = std::chrono::milliseconds(16);  // about 6
 constexpr unsigned char kKeyForClosedWindow = 27;
 
 bool video_started = false;
+// Set once the library is loaded; every SDL call of this file goes through it.
+const SdlLibrary* sdl = nullptr;
 
 // The PC keyboard's scan codes, delivered after a 0 as the BIOS does for keys without a character.
 int extended_scan_code(SDL_Keycode key) {
@@ -135,7 +137,7 @@ class WindowView : public LiveViewBackend {
                bool status_changed) override {
     if (window_ == nullptr) return;
     if (status_changed || !titled_) {
-      SDL_SetWindowTitle(window_, std::string(status).c_str());
+      sdl->SDL_SetWindowTitle(window_, std::string(status).c_str());
       titled_ = true;
     }
     if (!picture_changed && !needs_redraw_) return;
@@ -145,7 +147,7 @@ class WindowView : public LiveViewBackend {
 
   void collect_keys(std::deque<unsigned char>& keys) override {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (sdl->SDL_PollEvent(&event) != 0) {
       switch (event.type) {
         case SDL_KEYDOWN:
           key_down(event.key.keysym, keys);
@@ -182,9 +184,9 @@ class WindowView : public LiveViewBackend {
 
   void destroy() {
     if (window_ == nullptr) return;
-    SDL_DestroyWindow(window_);
+    sdl->SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started = false;
   }
 
@@ -192,16 +194,16 @@ class WindowView : public LiveViewBackend {
     const std::size_t needed_bytes =
         static_cast<std::size_t>(image.height - 1) * image.bytes_per_line + image.width * 3u;
     if (image.memory == nullptr || image.memory_bytes < needed_bytes) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = sdl->SDL_GetWindowSurface(window_);
     if (target == nullptr) return;
     // The display memory holds blue, green, red from the lowest address on: SDL's BGR24.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* source = sdl->SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(image.memory), image.width, image.height, 24,
         static_cast<int>(image.bytes_per_line), SDL_PIXELFORMAT_BGR24);
     if (source == nullptr) return;
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
+    sdl->SDL_UpperBlit(source, nullptr, target, nullptr);
+    sdl->SDL_FreeSurface(source);
+    sdl->SDL_UpdateWindowSurface(window_);
   }
 
   SDL_Window* window_;
@@ -213,20 +215,21 @@ class WindowView : public LiveViewBackend {
 
 bool window_system_start(std::string& reason) {
   if (video_started) return true;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (sdl == nullptr && (sdl = sdl_library(reason)) == nullptr) return false;
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's surface is a plain shared-memory image: no OpenGL, no driver to load.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
+  sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = sdl->SDL_GetError();
     return false;
   }
   // Without a window system SDL falls back to drawing off the screen, which shows nothing.
-  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = sdl->SDL_GetCurrentVideoDriver();
   const char* asked_for = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") &&
       (asked_for == nullptr || driver != asked_for)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     reason = "no window system found";
     return false;
   }
@@ -236,10 +239,10 @@ bool window_system_start(std::string& reason) {
 
 std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
   if (!window_system_start(error)) return nullptr;
-  SDL_Window* window = SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        640, 480, SDL_WINDOW_SHOWN);
+  SDL_Window* window = sdl->SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
   if (window == nullptr) {
-    error = SDL_GetError();
+    error = sdl->SDL_GetError();
     return nullptr;
   }
   return std::make_unique<WindowView>(window);
