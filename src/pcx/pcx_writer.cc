@@ -21,31 +21,35 @@ std::array<std::array<std::uint8_t, 1024>, 3> line_planes;
 bool save_succeeded = false;
 std::string save_error;
 
-std::uint8_t cur_byte = 0;
-
-void hand_over_run() {
-  run_code = static_cast<std::uint8_t>(run_code | kRunCodeBits);
+// Hands the run over through the run state that put_byte reads.
+void hand_over_run(std::uint8_t length, std::uint8_t value) {
+  run_code = static_cast<std::uint8_t>(length | kRunCodeBits);
+  run_value = value;
   put_byte();
 }
 
 // Each plane row is encoded by itself: no run reaches into the next one. Every byte is compared
 // with the one before it only; a run ends at a different byte, at 63 bytes or at the row's end.
+// The run is counted in locals, which the compiler keeps in registers.
 void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
-  const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
-  run_code = 0;
-  for (unsigned x = x1; x <= x2; ++x) {
-    cur_byte = row[x];
-    if (x == x1) {
-      ++run_code;  // the first byte opens a run without being compared with anything
-    } else if (cur_byte == run_value && run_code < kLongestRun) {
-      ++run_code;
-    } else {
-      hand_over_run();
-      run_code = 1;
-    }
-    run_value = cur_byte;
+  if (x2 < x1) {
+    run_code = 0;
+    return;
   }
-  if (run_code > 0) hand_over_run();
+  const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
+  std::uint8_t length = 1;  // the first byte opens a run without being compared with anything
+  std::uint8_t value = row[x1];
+  for (unsigned x = x1 + 1u; x <= x2; ++x) {
+    const std::uint8_t cur_byte = row[x];
+    if (cur_byte == value && length < kLongestRun) {
+      ++length;
+    } else {
+      hand_over_run(length, value);
+      length = 1;
+      value = cur_byte;
+    }
+  }
+  hand_over_run(length, value);
 }
 
 }  // namespace

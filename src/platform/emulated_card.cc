@@ -180,8 +180,13 @@ bool parse_card_settings(std::string_view text, CardSettings& settings, std::str
   return true;
 }
 
+void EmulatedCard::DisplayMemory::clear() {
+  if (!clear_) std::memset(bytes_.get(), 0, size_);
+  clear_ = true;
+}
+
 EmulatedCard::EmulatedCard(const CardSettings& settings)
-    : settings_(settings), memory_(std::size_t{settings.memory_kib} * 1024, 0) {
+    : settings_(settings), memory_(std::size_t{settings.memory_kib} * 1024) {
   std::memcpy(rom_.data() + kOemStringOffset, kOemString, sizeof kOemString);
   put_word(rom_.data(), kModeListOffset, kMode640x480x24);
   put_word(rom_.data(), kModeListOffset + 2, 0xFFFF);
@@ -298,7 +303,7 @@ void EmulatedCard::set_mode(BiosRegisters& registers) {
     return;
   }
   if ((registers.bx & kModeKeepMemory) == 0) {
-    std::fill(memory_.begin(), memory_.end(), std::uint8_t{0});
+    memory_.clear();
     write_count_ += memory_.size();
   }
   mode_set_ = true;
@@ -340,6 +345,7 @@ void EmulatedCard::write_byte(std::uint16_t segment, std::uint16_t offset, std::
   std::uint8_t* byte = window_byte(segment, offset);
   if (byte == nullptr) return;
   *byte = value;
+  memory_.mark_written();
   ++write_count_;
 }
 
@@ -365,6 +371,7 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
   if (count > 0 && first != nullptr &&
       window_byte(segment, static_cast<std::uint32_t>(offset + count - 1)) != nullptr) {
     std::memcpy(first, data, count);
+    memory_.mark_written();
     write_count_ += count;
     return;
   }
@@ -373,6 +380,7 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
     std::uint8_t* byte = window_byte(segment, static_cast<std::uint32_t>(offset + i));
     if (byte == nullptr) continue;
     *byte = data[i];
+    memory_.mark_written();
     ++write_count_;
   }
 }

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/video_bios.h"
 
@@ -73,8 +75,31 @@ class EmulatedCard : public VideoBios {
   // or the byte lies past the window or past the end of memory.
   std::uint8_t* window_byte(std::uint16_t segment, std::uint32_t offset);
 
+  // Display memory, taken zeroed from the system so that its pages cost nothing until they are
+  // used; a mode set clears it only when something was written since it was last clear.
+  class DisplayMemory {
+   public:
+    explicit DisplayMemory(std::size_t bytes)
+        : bytes_(static_cast<std::uint8_t*>(std::calloc(bytes, 1))), size_(bytes) {
+      if (!bytes_) throw std::bad_alloc();
+    }
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    void mark_written() { clear_ = false; }
+    void clear();
+
+   private:
+    struct Free {
+      void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> bytes_;
+    std::size_t size_;
+    bool clear_ = true;
+  };
+
   CardSettings settings_;
-  std::vector<std::uint8_t> memory_;
+  DisplayMemory memory_;
   std::array<std::uint8_t, 0x200> rom_{};
   bool mode_set_ = false;
   std::array<std::uint16_t, 2> window_position_{};  // in granularity units

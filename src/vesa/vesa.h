@@ -13,7 +13,8 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
 void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
                     std::uint8_t& blue);
 
-// The pixels (x1, y) to (x2, y), as vesa_get_pixel gives them one by one and with the same calls
-// to the display, into red[0..], green[0..] and blue[0..]. For saving whole rows quickly.
+// The pixels (x1, y) to (x2, y), as vesa_get_pixel gives them one by one and with the same window
+// moves, into red[0..], green[0..] and blue[0..]; the bytes of a bank are read in one block. For
+// saving whole rows quickly.
 void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
                   std::uint8_t* green, std::uint8_t* blue);

@@ -70,8 +70,8 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
 void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
                   std::uint8_t* green, std::uint8_t* blue) {
   if (x2 < x1) return;
-  // The same calls as vesa_get_pixel for each pixel in turn, with the per-pixel set-up left
-  // out: the bytes land side by side and are sorted into planes at the end.
+  // The window moves as for vesa_get_pixel on each pixel in turn; the pixels that lie wholly in
+  // one bank are read in one block, and the bytes are sorted into planes at the end.
   const auto count = static_cast<std::size_t>(x2 - x1) + 1;
   constexpr std::size_t kRowPixels = 1024;
   std::uint8_t bytes[3 * kRowPixels];
@@ -79,17 +79,23 @@ void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t
   for (std::size_t done = 0; done < count;) {
     const std::size_t here = count - done < kRowPixels ? count - done : kRowPixels;
     const auto first = static_cast<std::int32_t>(x1 + static_cast<std::int32_t>(done));
-    std::uint32_t address = pixel_address(first, y);
-    for (std::size_t i = 0; i < here; ++i, address += 3) {
+    const std::uint32_t first_address = pixel_address(first, y);
+    for (std::size_t i = 0; i < here;) {
+      const std::uint32_t address = first_address + 3u * static_cast<std::uint32_t>(i);
       const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
       const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
       std::uint8_t* pixel = bytes + 3 * i;
-      if (offset < kFirstStraddlingOffset) {
-        if (bank != vesa_state::current_bank) vesa_set_bank(bank);
-        bios.read_block(vesa_state::window_segment, offset, pixel, 3);
-      } else {
+      if (offset >= kFirstStraddlingOffset) {
         vesa_get_pixel(first + static_cast<std::int32_t>(i), y, pixel[2], pixel[1], pixel[0]);
+        ++i;
+        continue;
       }
+      // The pixels from this one on that still fit wholly before the bank's end.
+      const std::size_t fitting = (kFirstStraddlingOffset - 1u - offset) / 3u + 1u;
+      const std::size_t span = here - i < fitting ? here - i : fitting;
+      if (bank != vesa_state::current_bank) vesa_set_bank(bank);
+      bios.read_block(vesa_state::window_segment, offset, pixel, 3 * span);
+      i += span;
     }
     for (std::size_t i = 0; i < here; ++i) {
       red[done + i] = bytes[3 * i + 2];

@@ -267,6 +267,17 @@ TEST_F(CardServicesTest, SettingTheModeClearsDisplayMemoryUnlessAskedToKeepIt) {
 
   ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
   EXPECT_EQ(card.memory()[0x10], 0x00);
+
+  // Cleared again after every later write, by byte or by block, near either end of memory.
+  const std::uint8_t block[3] = {1, 2, 3};
+  card.write_block(kWindow, 0x0100, block, 3);
+  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  EXPECT_EQ(card.memory()[0x101], 0x00);
+  call(card, 0x4F05, 0, 0, static_cast<std::uint16_t>(card.memory_bytes() / 0x10000 - 1));
+  card.write_byte(kWindow, 0xFFFF, 0x77);
+  ASSERT_EQ(card.memory()[card.memory_bytes() - 1], 0x77);
+  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  EXPECT_EQ(card.memory()[card.memory_bytes() - 1], 0x00);
 }
 
 TEST_F(CardServicesTest, RefusesTheModeWhenSetToFailOrWhenItDoesNotFit) {

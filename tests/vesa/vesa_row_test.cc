@@ -1,5 +1,6 @@
-// Rows read at once: the same calls to the display and the same colours as reading the pixels
-// one by one, across bank switches and the pixels that straddle two banks.
+// Rows read at once: the same window moves, the same bytes read at each window position and the
+// same colours as reading the pixels one by one, across bank switches and the pixels that
+// straddle two banks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,15 +18,28 @@ struct Colours {
   bool operator==(const Colours&) const = default;
 };
 
-bool same_events(const std::vector<FakeBios::Event>& a, const std::vector<FakeBios::Event>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || a[i].segment != b[i].segment || a[i].offset != b[i].offset ||
-        a[i].count != b[i].count || a[i].dx != b[i].dx) {
-      return false;
+// What the display sees of a read: each call of the BIOS as it went in, and each byte read with
+// where it was read, whether it came alone or in a block.
+struct Access {
+  FakeBios::Kind kind;  // a block read counts as byte reads
+  std::uint16_t ax = 0, bx = 0, dx = 0;
+  std::uint16_t segment = 0, offset = 0;
+  bool operator==(const Access&) const = default;
+};
+
+std::vector<Access> accesses(const std::vector<FakeBios::Event>& events) {
+  std::vector<Access> out;
+  for (const FakeBios::Event& e : events) {
+    if (e.kind == FakeBios::Kind::kReadBlock) {
+      for (std::size_t i = 0; i < e.count; ++i) {
+        out.push_back({FakeBios::Kind::kReadByte, 0, 0, 0, e.segment,
+                       static_cast<std::uint16_t>(e.offset + i)});
+      }
+    } else {
+      out.push_back({e.kind, e.ax, e.bx, e.dx, e.segment, e.offset});
     }
   }
-  return true;
+  return out;
 }
 
 class VesaRowTest : public ::testing::Test {
@@ -60,7 +74,7 @@ const Span kSpans[] = {
     {"single_pixel", 479, 639, 639},    {"empty", 5, 10, 9},
 };
 
-TEST_F(VesaRowTest, IssuesTheCallsAndGivesTheColoursOfPixelByPixelReads) {
+TEST_F(VesaRowTest, MovesTheWindowReadsTheBytesAndGivesTheColoursOfPixelByPixelReads) {
   for (const Span& s : kSpans) {
     SCOPED_TRACE(s.name);
     const std::size_t n = s.x2 >= s.x1 ? static_cast<std::size_t>(s.x2 - s.x1 + 1) : 0;
@@ -71,13 +85,13 @@ TEST_F(VesaRowTest, IssuesTheCallsAndGivesTheColoursOfPixelByPixelReads) {
       vesa_get_pixel(s.x1 + static_cast<std::int32_t>(i), s.y, one_by_one.red[i],
                      one_by_one.green[i], one_by_one.blue[i]);
     }
-    const std::vector<FakeBios::Event> expected = bios_.events();
+    const std::vector<Access> expected = accesses(bios_.events());
 
     Colours row{std::vector<std::uint8_t>(n + 1, 0xEE), std::vector<std::uint8_t>(n + 1, 0xEE),
                 std::vector<std::uint8_t>(n + 1, 0xEE)};
     from_bank_zero();
     vesa_get_row(s.y, s.x1, s.x2, row.red.data(), row.green.data(), row.blue.data());
-    EXPECT_TRUE(same_events(bios_.events(), expected));
+    EXPECT_TRUE(accesses(bios_.events()) == expected);
     // Nothing is written past the span.
     EXPECT_EQ(row.red[n], 0xEE);
     EXPECT_EQ(row.blue[n], 0xEE);

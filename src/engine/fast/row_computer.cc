@@ -32,7 +32,13 @@ void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::ui
   current_row_ = -1;
   current_ = nullptr;
   stopping_.store(false);
+  // The workers wait until all of them exist: the first ones, computing at once, would take the
+  // core of the thread that starts the others, and each of those would start a scheduler tick
+  // (milliseconds) late.
+  released_.store(false);
   for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back(&RowComputer::work, this);
+  released_.store(true);
+  released_.notify_all();
 }
 
 void RowComputer::stop() {
@@ -58,6 +64,7 @@ void RowComputer::compute(std::int64_t row, float* exponents) const {
 }
 
 void RowComputer::work() {
+  released_.wait(false);
   const auto window = static_cast<std::int64_t>(window_);
   for (;;) {
     const std::int64_t row = next_claim_.fetch_add(1);

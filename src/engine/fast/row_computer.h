@@ -57,6 +57,7 @@ class RowComputer {
   std::atomic<std::int64_t> next_claim_{0};
   std::atomic<std::int64_t> scan_row_{0};  // the row the scan reads; earlier ones are free
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> released_{false};  // all workers have been started
   // The scan's view of its row.
   std::int64_t current_row_ = -1;
   const float* current_ = nullptr;
