@@ -12,9 +12,6 @@ std::uint8_t run_value = 0;
 
 namespace {
 
-constexpr std::uint8_t kRunOfOne = 0xC1;
-constexpr std::uint8_t kFirstCodeByte = 0xC0;
-
 std::string write_failure;
 
 void store(std::uint8_t byte) {
@@ -28,7 +25,7 @@ void store(std::uint8_t byte) {
 
 }  // namespace
 
-void put_byte() {
+void put_byte_at_buffer_end() {
   if (run_code == kRunOfOne && run_value < kFirstCodeByte) {
     store(run_value);
     return;

@@ -24,8 +24,32 @@ extern std::uint16_t pcx_pos;
 extern std::uint8_t run_code;
 extern std::uint8_t run_value;
 
+// A run of one byte below C0h is stored as the byte alone; any other run as its code and value.
+inline constexpr std::uint8_t kRunOfOne = 0xC1;
+inline constexpr std::uint8_t kFirstCodeByte = 0xC0;
+
+// put_byte near the end of the buffer: stores byte by byte, writing out the buffer when full.
+void put_byte_at_buffer_end();
+
 // Stores the run in run_code/run_value as one byte or two, writing out the buffer when it is full.
-void put_byte();
+// Called for every run of a picture, so the common case is inline and free of branches that
+// depend on the picture: with room for two bytes both are stored and the position moves past
+// one or two of them. A byte stored past the position is overwritten by the next one and never
+// written out.
+inline void put_byte() {
+  const std::uint8_t code = run_code;
+  const std::uint8_t value = run_value;
+  const std::uint16_t pos = pcx_pos;
+  if (pos >= kPcxBufferBytes) {
+    put_byte_at_buffer_end();
+    return;
+  }
+  const bool single = (code == kRunOfOne) & (value < kFirstCodeByte);
+  std::uint8_t* const buffer = pcx_buffer;
+  buffer[pos - 1] = single ? value : code;
+  buffer[pos] = value;
+  pcx_pos = static_cast<std::uint16_t>(pos + 2 - single);
+}
 // The next byte of the picture file, refilling the buffer when it is used up. Past the end of
 // the file it hands out zeros.
 std::uint8_t get_byte();

@@ -1,6 +1,8 @@
 // The PCX writer: a screen rectangle read back from the display, stored as three run-length
 // encoded plane rows (red, green, blue) per screen row.
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "pcx/pcx.h"
@@ -28,28 +30,44 @@ void hand_over_run(std::uint8_t length, std::uint8_t value) {
   put_byte();
 }
 
-// Each plane row is encoded by itself: no run reaches into the next one. Every byte is compared
-// with the one before it only; a run ends at a different byte, at 63 bytes or at the row's end.
-// The run is counted in locals, which the compiler keeps in registers.
+// The first index from `from` on, up to `end`, whose byte differs from `value`: eight bytes
+// are compared at a time.
+unsigned end_of_run(const std::uint8_t* row, unsigned from, unsigned end, std::uint8_t value) {
+  const std::uint64_t repeated = value * std::uint64_t{0x0101010101010101};
+  for (; from + 8 <= end; from += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, row + from, 8);
+    const std::uint64_t differing = bytes ^ repeated;
+    if (differing != 0) {
+      // The byte at the lowest address is the lowest on little-endian machines.
+      const int bits_before = std::endian::native == std::endian::little
+                                  ? std::countr_zero(differing)
+                                  : std::countl_zero(differing);
+      return from + static_cast<unsigned>(bits_before) / 8;
+    }
+  }
+  while (from < end && row[from] == value) ++from;
+  return from;
+}
+
+// Each plane row is encoded by itself: no run reaches into the next one. A run ends at a
+// different byte, at 63 bytes or at the row's end; so a stretch of equal bytes is handed over
+// as runs of 63 and what is left.
 void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
   if (x2 < x1) {
     run_code = 0;
     return;
   }
   const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
-  std::uint8_t length = 1;  // the first byte opens a run without being compared with anything
-  std::uint8_t value = row[x1];
-  for (unsigned x = x1 + 1u; x <= x2; ++x) {
-    const std::uint8_t cur_byte = row[x];
-    if (cur_byte == value && length < kLongestRun) {
-      ++length;
-    } else {
-      hand_over_run(length, value);
-      length = 1;
-      value = cur_byte;
-    }
+  const unsigned end = x2 + 1u;
+  for (unsigned x = x1; x < end;) {
+    const std::uint8_t value = row[x];
+    const unsigned stretch_end = end_of_run(row, x + 1, end, value);
+    unsigned length = stretch_end - x;
+    for (; length > kLongestRun; length -= kLongestRun) hand_over_run(kLongestRun, value);
+    hand_over_run(static_cast<std::uint8_t>(length), value);
+    x = stretch_end;
   }
-  hand_over_run(length, value);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -85,6 +86,7 @@ TEST_F(WriterTest, PlaneRowsAreEncodedRunByRun) {
       {"63 C5h", run(63, 0xC5), bytes({0xFF, 0xC5})},
       {"64 05h then another byte", run(64, 0x05) + run(1, 0x06), bytes({0xFF, 0x05, 0x05, 0x06})},
       {"64 05h to the end", run(64, 0x05), bytes({0xFF, 0x05, 0x05})},
+      {"126 05h", run(126, 0x05), bytes({0xFF, 0x05, 0xFF, 0x05})},
       {"127 05h", run(127, 0x05), bytes({0xFF, 0x05, 0xFF, 0x05, 0x05})},
       {"a run ending at the last column", run(1, 0x03) + run(2, 0x07), bytes({0x03, 0xC2, 0x07})},
       {"runs of two beside singles", run(1, 0xD0) + run(2, 0x00) + run(1, 0x01),
@@ -98,6 +100,82 @@ TEST_F(WriterTest, PlaneRowsAreEncodedRunByRun) {
     for (int x = 0; x < width; ++x) vesa_put_pixel(x, 0, c.row[x], c.row[x], c.row[x]);
     pcx_save(0, 0, static_cast<std::uint16_t>(width - 1), 0, "ROW.pcx");
     EXPECT_EQ(image_data("ROW.pcx"), repeated(3, c.codes));
+  }
+}
+
+// The coding rules applied byte by byte, the plain way: the file of a screen of random runs
+// must hold exactly these codes, whatever the runs' lengths and where the rectangle starts.
+std::string coded_plane_row(const std::vector<std::uint8_t>& row) {
+  std::string codes;
+  auto hand_over = [&](int length, std::uint8_t value) {
+    if (length == 1 && value < 0xC0) {
+      codes += static_cast<char>(value);
+    } else {
+      codes += static_cast<char>(0xC0 | length);
+      codes += static_cast<char>(value);
+    }
+  };
+  int length = 0;
+  std::uint8_t value = 0;
+  for (std::uint8_t byte : row) {
+    if (length > 0 && (byte != value || length == 63)) {
+      hand_over(length, value);
+      length = 0;
+    }
+    value = byte;
+    ++length;
+  }
+  if (length > 0) hand_over(length, value);
+  return codes;
+}
+
+TEST_F(WriterTest, RandomRunsAreCodedAsTheByteByByteRulesHaveIt) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  // Run lengths around the word size, the longest run and its multiples; values on both sides
+  // of C0h.
+  const int lengths[] = {1, 1, 1, 2, 3, 7, 8, 9, 15, 16, 17, 62, 63, 64, 126, 127, 200};
+  const std::uint8_t values[] = {0x00, 0x05, 0xBF, 0xC0, 0xC1, 0xFF};
+  std::vector<std::vector<std::uint8_t>> planes(3 * 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int plane = 0; plane < 3; ++plane) {
+      std::vector<std::uint8_t>& row = planes[static_cast<std::size_t>(3 * y + plane)];
+      while (row.size() < 640) {
+        const auto length = static_cast<std::size_t>(lengths[next(std::size(lengths))]);
+        const std::uint8_t value = values[next(std::size(values))];
+        row.insert(row.end(), std::min(length, 640 - row.size()), value);
+      }
+    }
+  }
+  paint({0, 0, 639, 479}, [&](int x, int y) {
+    const auto at = [&](int plane) {
+      return planes[static_cast<std::size_t>(3 * y + plane)][static_cast<std::size_t>(x)];
+    };
+    return Rgb{at(0), at(1), at(2)};
+  });
+  for (const Rect& r : {Rect{0, 0, 639, 479}, Rect{3, 1, 638, 2}, Rect{9, 300, 9, 301}}) {
+    SCOPED_TRACE(testing::Message() << r.x1 << "," << r.y1 << " to " << r.x2 << "," << r.y2);
+    std::string expected;
+    for (int y = r.y1; y <= r.y2; ++y) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const auto& row = planes[static_cast<std::size_t>(3 * y + plane)];
+        expected +=
+            coded_plane_row(std::vector<std::uint8_t>(row.begin() + r.x1, row.begin() + r.x2 + 1));
+      }
+    }
+    pcx_save(r.x1, r.y1, r.x2, r.y2, "RANDOM.pcx");
+    ASSERT_TRUE(pcx_save_succeeded());
+    EXPECT_TRUE(image_data("RANDOM.pcx") == expected);
+    // The row marks the save leaves are put back, so the next rectangle sees the same screen.
+    for (int y = r.y1; y <= r.y2; ++y) {
+      const auto at = [&](int plane) {
+        return planes[static_cast<std::size_t>(3 * y + plane)][static_cast<std::size_t>(r.x1)];
+      };
+      vesa_put_pixel(r.x1, y, at(0), at(1), at(2));
+    }
   }
 }
 
