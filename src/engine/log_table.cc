@@ -1,9 +1,39 @@
 #include "engine/log_table.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 float log_step = 0;
 float log_scale = 0;
+
+namespace {
+
+// The bits a double loses when it is rounded to single, and their value halfway between two
+// singles.
+constexpr std::uint64_t kSingleDropMask = (std::uint64_t{1} << 29) - 1;
+constexpr std::int64_t kSingleHalfway = std::int64_t{1} << 28;
+// How many units of the double's last place it must lie from such a halfway point.
+constexpr std::int64_t kClearance = 16;
+
+// S(ln x), the extended-precision logarithm rounded to single, mostly without computing it: the
+// double logarithm lies within a unit of its last place of ln x, the extended one within 2^-11
+// of that unit. A double farther than kClearance units from every point halfway between two
+// singles has the extended logarithm on the same side, so both round to the same single. Near
+// such a point (a few entries in a million) the extended logarithm decides. The table's
+// arguments are normal singles from 0.00025 to about 4, so the logarithms are normal too.
+float single_precision_log(float x) {
+  const double estimate = std::log(static_cast<double>(x));
+  const auto dropped =
+      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(estimate) & kSingleDropMask);
+  const std::int64_t from_halfway = dropped - kSingleHalfway;
+  if (estimate != 0.0 && (from_halfway > kClearance || from_halfway < -kClearance)) {
+    return static_cast<float>(estimate);
+  }
+  return static_cast<float>(std::log(static_cast<long double>(x)));
+}
+
+}  // namespace
 
 void build_log_table(LogTable& table) {
   log_step = static_cast<float>(0.00025L);
@@ -12,7 +42,7 @@ void build_log_table(LogTable& table) {
   // drifted sum, never to (i + 1) * 0.00025 recomputed from i.
   float acc = log_step;
   for (std::size_t i = 0; i < kLogTableEntries; ++i) {
-    table.entry[i] = static_cast<float>(std::log(static_cast<long double>(acc)));
+    table.entry[i] = single_precision_log(acc);
     acc = static_cast<float>(static_cast<long double>(acc) + static_cast<long double>(log_step));
   }
 }

@@ -55,6 +55,19 @@ TEST(LogTable, EntriesRiseWithTheIndexAcrossTheWholeTable) {
   }
 }
 
+// Every entry against the extended-precision logarithm of its accumulator, summed here the plain
+// way: the table takes most entries from a double logarithm and must still hold these bits.
+TEST(LogTable, EveryEntryIsTheExtendedLogarithmRoundedToSingle) {
+  const LogTable& table = filled_log_table();
+  const float step = static_cast<float>(0.00025L);
+  float acc = step;
+  for (std::size_t i = 0; i < kLogTableEntries; ++i) {
+    const float expected = static_cast<float>(std::log(static_cast<long double>(acc)));
+    ASSERT_EQ(bits_of(table.entry[i]), bits_of(expected)) << "at " << i;
+    acc = static_cast<float>(static_cast<long double>(acc) + static_cast<long double>(step));
+  }
+}
+
 TEST(LogTable, RebuildingGivesTheSameTable) {
   LogTable fresh;
   for (float& e : fresh.entry) e = NAN;
