@@ -32,9 +32,9 @@ echo "== polling the keyboard after every pixel: share of a sample scan (all thr
 
 echo
 echo "== whole program on the sample job (640 x 480, AB, 400 iterations), no display"
-python3 - "$build/lyapunov" "$work" "$runs" "$work/engines.json" <<'PY'
+python3 - "$build/lyapunov" "$work" "$runs" "$work/engines.json" "$build/bench/exponent_bench" <<'PY'
 import json, os, statistics, subprocess, sys, time
-program, work, runs, engines = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+program, work, runs, engines, bench_program = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 dialogue = b"2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny"
 env = dict(os.environ, LYAPUNOV_DISPLAY="none")
 
@@ -51,9 +51,22 @@ def run_once(extra_env=None, timed=None):
     assert os.path.getsize(os.path.join(work, "sample.dta")) > 0
     return wall, result.stderr.decode()
 
+def picture_once():
+    out = subprocess.run([bench_program, "--benchmark_filter=picture_rows", "--benchmark_min_time=0",
+                          "--benchmark_format=json"], capture_output=True, check=True).stdout
+    return json.loads(out)["benchmarks"][0]["real_time"] / 1e3  # ms -> s
+
+# The program and the engine's own picture run by turns, so that both see the same machine: it
+# is shared, and its speed drifts from minute to minute.
 run_once()  # warm the file cache
-walls = sorted(run_once()[0] for _ in range(runs))
+walls, pictures = [], []
+for _ in range(runs):
+    walls.append(run_once()[0])
+    pictures.append(picture_once())
+walls.sort()
+pictures.sort()
 wall = statistics.median(walls)
+picture = statistics.median(pictures)
 _, report = run_once(timed=["/usr/bin/time", "-v"])
 rss_kib = int(next(l for l in report.splitlines() if "Maximum resident set size" in l).split()[-1])
 
@@ -63,10 +76,14 @@ one = bench["fast_engine/real_time/threads:1"]
 many = next(b for n, b in bench.items() if n.startswith("fast_engine/real_time/threads:") and b is not one)
 threads = int(many["name"].rsplit(":", 1)[1])
 fast1 = 1e9 / one["items_per_second"]
-picture = bench["picture_rows/real_time"]["real_time"] / 1e3  # ms -> s
 
 print(f"program: median wall {wall * 1e3:.1f} ms of {runs} runs (min {walls[0] * 1e3:.1f}, "
       f"max {walls[-1] * 1e3:.1f}), peak RSS {rss_kib} KiB, both files written")
+print(f"engine's own picture at all threads, by turns with the program: median {picture * 1e3:.1f} ms "
+      f"(min {pictures[0] * 1e3:.1f}, max {pictures[-1] * 1e3:.1f})")
+sample_steps = 640 * 480 * 1300
+print(f"(the sample's {sample_steps / 1e6:.0f} M steps at the all-thread rate above alone: "
+      f"{sample_steps / many['items_per_second'] * 1e3:.1f} ms)")
 print()
 print("== against the targets")
 def line(what, value, target, ok):
