@@ -1,16 +1,12 @@
 #include "engine/fast/row_computer.h"
 
-#include <algorithm>
-
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 
 namespace fast {
 
 RowComputer::RowComputer(unsigned threads)
-    : threads_(threads > 0 ? threads : 1),
-      window_(std::clamp<std::size_t>(4 * std::size_t{threads_}, 8, kPictureHeight)),
-      rows_(new Row[window_]) {}
+    : threads_(threads > 0 ? threads : 1), rows_(new Row[kPictureHeight]) {}
 
 RowComputer::~RowComputer() { stop(); }
 
@@ -27,8 +23,7 @@ void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::ui
   first_row_ = row;
   first_col_ = static_cast<std::uint16_t>(col);
   next_claim_.store(row);
-  scan_row_.store(row);
-  for (std::size_t i = 0; i < window_; ++i) rows_[i].ready.store(-1);
+  for (std::size_t i = 0; i < kPictureHeight; ++i) rows_[i].ready.store(-1);
   current_row_ = -1;
   current_ = nullptr;
   stopping_.store(false);
@@ -42,11 +37,10 @@ void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::ui
 }
 
 void RowComputer::stop() {
+  // Workers computing see the flag within a few points.
   stopping_.store(true);
-  // Room for every row wakes the workers waiting for it; those computing see the flag within a
-  // few points.
-  scan_row_.store(std::int64_t{kPictureHeight} + 1);
-  scan_row_.notify_all();
+  released_.store(true);
+  released_.notify_all();
   for (auto& worker : workers_) worker.join();
   workers_.clear();
 }
@@ -65,18 +59,11 @@ void RowComputer::compute(std::int64_t row, float* exponents) const {
 
 void RowComputer::work() {
   released_.wait(false);
-  const auto window = static_cast<std::int64_t>(window_);
   for (;;) {
+    if (stopping_.load()) return;
     const std::int64_t row = next_claim_.fetch_add(1);
     if (row >= kPictureHeight) return;
-    // Room in the window: the scan has left the row that used this slot before.
-    for (std::int64_t scan = scan_row_.load(std::memory_order_acquire); row >= scan + window;
-         scan = scan_row_.load(std::memory_order_acquire)) {
-      if (stopping_.load()) return;
-      scan_row_.wait(scan, std::memory_order_acquire);
-    }
-    if (stopping_.load()) return;
-    Row& slot = rows_[static_cast<std::size_t>(row % window)];
+    Row& slot = rows_[static_cast<std::size_t>(row)];
     compute(row, slot.exponents);
     if (stopping_.load()) return;
     slot.ready.store(row, std::memory_order_release);
@@ -86,9 +73,7 @@ void RowComputer::work() {
 
 void RowComputer::take_row(std::uint16_t y) {
   const std::int64_t row = y;
-  scan_row_.store(row, std::memory_order_release);
-  scan_row_.notify_all();
-  Row& slot = rows_[static_cast<std::size_t>(row % static_cast<std::int64_t>(window_))];
+  Row& slot = rows_[static_cast<std::size_t>(row)];
   for (std::int64_t ready = slot.ready.load(std::memory_order_acquire); ready != row;
        ready = slot.ready.load(std::memory_order_acquire)) {
     slot.ready.wait(ready, std::memory_order_acquire);

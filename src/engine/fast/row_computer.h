@@ -1,7 +1,9 @@
 // Worker threads that compute the exponents of the picture ahead of the scan, a row at a time,
-// while the scan takes them in row order. Only a bounded number of rows is ever ahead of the
-// scan, so memory stays small and stopping is quick. Rows are claimed and handed over through
-// atomics; a thread sleeps (and is woken) only when it really has to wait.
+// while the scan takes them in row order. There is room for every row of the picture (1.2 MB),
+// so a row that takes long (its orbits need the careful path often) never keeps the other
+// workers waiting while the scan waits for it; stopping is quick all the same. Rows are claimed
+// and handed over through atomics; a thread sleeps (and is woken) only when it really has to
+// wait.
 #pragma once
 
 #include <atomic>
@@ -42,12 +44,11 @@ class RowComputer {
 
   void work();
   void compute(std::int64_t row, float* exponents) const;
-  // Waits for the row and frees the ones before it.
+  // Waits for the row.
   void take_row(std::uint16_t y);
 
   const unsigned threads_;
-  const std::size_t window_;  // rows that may be ahead of the scan
-  std::unique_ptr<Row[]> rows_;
+  std::unique_ptr<Row[]> rows_;  // by row number
   std::vector<std::thread> workers_;
   FastJob job_;
   ScanSteps steps_;
@@ -55,7 +56,6 @@ class RowComputer {
   std::uint16_t first_col_ = 0;
 
   std::atomic<std::int64_t> next_claim_{0};
-  std::atomic<std::int64_t> scan_row_{0};  // the row the scan reads; earlier ones are free
   std::atomic<bool> stopping_{false};
   std::atomic<bool> released_{false};  // all workers have been started
   // The scan's view of its row.
