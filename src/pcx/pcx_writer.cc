@@ -16,9 +16,10 @@ namespace {
 constexpr std::uint8_t kRowMarkGrey = 250;
 constexpr std::uint8_t kLongestRun = 63;
 constexpr std::uint8_t kRunCodeBits = 0xC0;
+constexpr std::size_t kPlaneRowBytes = 1024;
 
 // One screen row, plane by plane (red, green, blue), indexed by the absolute column.
-std::array<std::array<std::uint8_t, 1024>, 3> line_planes;
+std::array<std::array<std::uint8_t, kPlaneRowBytes>, 3> line_planes;
 
 bool save_succeeded = false;
 std::string save_error;
@@ -30,43 +31,74 @@ void hand_over_run(std::uint8_t length, std::uint8_t value) {
   put_byte();
 }
 
-// The first index from `from` on, up to `end`, whose byte differs from `value`: eight bytes
-// are compared at a time.
-unsigned end_of_run(const std::uint8_t* row, unsigned from, unsigned end, std::uint8_t value) {
-  const std::uint64_t repeated = value * std::uint64_t{0x0101010101010101};
-  for (; from + 8 <= end; from += 8) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, row + from, 8);
-    const std::uint64_t differing = bytes ^ repeated;
-    if (differing != 0) {
-      // The byte at the lowest address is the lowest on little-endian machines.
-      const int bits_before = std::endian::native == std::endian::little
-                                  ? std::countr_zero(differing)
-                                  : std::countl_zero(differing);
-      return from + static_cast<unsigned>(bits_before) / 8;
+// Bit j set for each nonzero byte j of the word (byte 0 the lowest): each byte's top bit is set
+// when the byte is nonzero, without carries between bytes, and one multiplication gathers the
+// eight top bits into the highest byte.
+std::uint64_t nonzero_bytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t top = (((word & kLow7) + kLow7) | word) & ~kLow7;
+  return ((top >> 7) * std::uint64_t{0x0102040810204080}) >> 56;
+}
+
+// Where runs of equal bytes may end in bytes[0..count): bit i of the mask words is set when
+// byte i differs from byte i - 1. Bit 0 is set (the first byte opens a run without being
+// compared with anything) and so is bit count, the row's end; none above it.
+void mark_changes(const std::uint8_t* bytes, std::size_t count, std::uint64_t* changes) {
+  // The bytes behind one in front that differs from the first, and room to read past the end.
+  std::uint8_t padded[kPlaneRowBytes + 16] = {};
+  padded[0] = static_cast<std::uint8_t>(~bytes[0]);
+  std::memcpy(padded + 1, bytes, count);
+  const std::size_t words = count / 64 + 1;
+  for (std::size_t w = 0; w < words; ++w) changes[w] = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    std::uint64_t differing = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t these = 0, before = 0;
+      std::memcpy(&these, padded + 1 + i, 8);
+      std::memcpy(&before, padded + i, 8);
+      differing = nonzero_bytes(these ^ before);
+    } else {
+      for (std::size_t j = 0; j < 8; ++j) {
+        differing |= std::uint64_t{padded[1 + i + j] != padded[i + j]} << j;
+      }
     }
+    changes[i / 64] |= differing << (i % 64);
   }
-  while (from < end && row[from] == value) ++from;
-  return from;
+  // Nothing past the end, and the end itself closes the last run.
+  const std::size_t last = count / 64;
+  changes[last] &= (std::uint64_t{1} << (count % 64)) - 1;
+  changes[last] |= std::uint64_t{1} << (count % 64);
 }
 
 // Each plane row is encoded by itself: no run reaches into the next one. A run ends at a
 // different byte, at 63 bytes or at the row's end; so a stretch of equal bytes is handed over
-// as runs of 63 and what is left.
+// as runs of 63 and what is left. The stretches are found from a mask of the places where the
+// bytes change, which takes no branch per byte.
 void encode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
   if (x2 < x1) {
     run_code = 0;
     return;
   }
-  const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data();
-  const unsigned end = x2 + 1u;
-  for (unsigned x = x1; x < end;) {
-    const std::uint8_t value = row[x];
-    const unsigned stretch_end = end_of_run(row, x + 1, end, value);
-    unsigned length = stretch_end - x;
+  const std::uint8_t* row = line_planes[static_cast<std::size_t>(plane)].data() + x1;
+  const std::size_t count = std::size_t{x2} - x1 + 1;
+  std::uint64_t changes[kPlaneRowBytes / 64 + 1];
+  mark_changes(row, count, changes);
+  std::size_t start = 0;
+  std::size_t base = 0;                                    // the bit position of changes[base / 64]
+  std::uint64_t pending = changes[0] & ~std::uint64_t{1};  // changes after start
+  for (;;) {
+    while (pending == 0) {
+      base += 64;
+      pending = changes[base / 64];
+    }
+    const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(pending));
+    pending &= pending - 1;
+    const std::uint8_t value = row[start];
+    std::size_t length = end - start;
     for (; length > kLongestRun; length -= kLongestRun) hand_over_run(kLongestRun, value);
     hand_over_run(static_cast<std::uint8_t>(length), value);
-    x = stretch_end;
+    if (end == count) return;
+    start = end;
   }
 }
 
