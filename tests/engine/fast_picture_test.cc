@@ -203,15 +203,26 @@ TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
     EXPECT_EQ(rows.exponent(600, 470),
               lyapunov_exponent(column_rate(steps, 600), row_rate(steps, 470)));
     rows.stop();
-    rows.start(steps, 17, 476);
-    for (std::uint16_t y = 476; y < kPictureHeight; ++y) {
-      const float b = row_rate(steps, y);
-      for (std::uint16_t x = y == 476 ? 17 : 0; x < kPictureWidth; ++x) {
-        const float expected = lyapunov_exponent(column_rate(steps, x), b);
-        const float got = rows.exponent(x, y);
-        ASSERT_EQ(engine_test::bits_of(got), engine_test::bits_of(expected))
-            << "pixel (" << x << ", " << y << ")";
+    // Work is handed out in quarter rows: starts inside a quarter, on its first column, on the
+    // row's last column and past it (the next row's start).
+    struct Start {
+      std::uint16_t x, y;
+    };
+    for (const Start start :
+         {Start{17, 476}, Start{160, 477}, Start{333, 478}, Start{639, 477}, Start{640, 478}}) {
+      SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ")");
+      rows.start(steps, start.x, start.y);
+      const std::uint16_t first_y = start.x < kPictureWidth ? start.y : start.y + 1;
+      for (std::uint16_t y = first_y; y < kPictureHeight; ++y) {
+        const float b = row_rate(steps, y);
+        for (std::uint16_t x = y == start.y ? start.x : 0; x < kPictureWidth; ++x) {
+          const float expected = lyapunov_exponent(column_rate(steps, x), b);
+          const float got = rows.exponent(x, y);
+          ASSERT_EQ(engine_test::bits_of(got), engine_test::bits_of(expected))
+              << "pixel (" << x << ", " << y << ")";
+        }
       }
+      rows.stop();
     }
   }
 }

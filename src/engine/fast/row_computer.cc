@@ -22,8 +22,11 @@ void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::ui
   }
   first_row_ = row;
   first_col_ = static_cast<std::uint16_t>(col);
-  next_claim_.store(row);
-  for (std::size_t i = 0; i < kPictureHeight; ++i) rows_[i].ready.store(-1);
+  next_claim_.store(0);
+  for (std::size_t i = 0; i < kPictureHeight; ++i) {
+    rows_[i].pieces_done.store(0);
+    rows_[i].ready.store(-1);
+  }
   current_row_ = -1;
   current_ = nullptr;
   stopping_.store(false);
@@ -45,29 +48,38 @@ void RowComputer::stop() {
   workers_.clear();
 }
 
-void RowComputer::compute(std::int64_t row, float* exponents) const {
+void RowComputer::compute(std::int64_t row, unsigned piece, float* exponents) const {
   const auto y = static_cast<std::uint16_t>(row);
-  const std::uint16_t from = row == first_row_ ? first_col_ : 0;
-  float a[kPictureWidth], b[kPictureWidth];
+  const auto piece_start = static_cast<std::uint16_t>(piece * kPieceWidth);
+  const auto piece_end = static_cast<std::uint16_t>(piece_start + kPieceWidth);
+  const std::uint16_t from =
+      row == first_row_ && first_col_ > piece_start ? first_col_ : piece_start;
+  if (from >= piece_end) return;
+  float a[kPieceWidth], b[kPieceWidth];
   const float row_b = row_rate(steps_, y);
-  for (std::uint16_t x = from; x < kPictureWidth; ++x) {
-    a[x] = column_rate(steps_, x);
-    b[x] = row_b;
+  const std::size_t count = piece_end - from;
+  for (std::size_t i = 0; i < count; ++i) {
+    a[i] = column_rate(steps_, static_cast<std::uint16_t>(from + i));
+    b[i] = row_b;
   }
-  fast_exponents(job_, a + from, b + from, kPictureWidth - from, exponents + from, &stopping_);
+  fast_exponents(job_, a, b, count, exponents + from, &stopping_);
 }
 
 void RowComputer::work() {
   released_.wait(false);
   for (;;) {
     if (stopping_.load()) return;
-    const std::int64_t row = next_claim_.fetch_add(1);
+    const std::int64_t claim = next_claim_.fetch_add(1);
+    const std::int64_t row = first_row_ + claim / kPiecesPerRow;
     if (row >= kPictureHeight) return;
     Row& slot = rows_[static_cast<std::size_t>(row)];
-    compute(row, slot.exponents);
+    compute(row, static_cast<unsigned>(claim % kPiecesPerRow), slot.exponents);
     if (stopping_.load()) return;
-    slot.ready.store(row, std::memory_order_release);
-    slot.ready.notify_all();
+    // The worker that finishes the row's last piece hands the row over.
+    if (slot.pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == kPiecesPerRow) {
+      slot.ready.store(row, std::memory_order_release);
+      slot.ready.notify_all();
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// Worker threads that compute the exponents of the picture ahead of the scan, a row at a time,
-// while the scan takes them in row order. There is room for every row of the picture (1.2 MB),
+// Worker threads that compute the exponents of the picture ahead of the scan, a quarter of a row
+// at a time, while the scan takes them in row order. Pieces smaller than a row let the workers
+// end nearly together at the picture's end. There is room for every row of the picture (1.2 MB),
 // so a row that takes long (its orbits need the careful path often) never keeps the other
 // workers waiting while the scan waits for it; stopping is quick all the same. Rows are claimed
 // and handed over through atomics; a thread sleeps (and is woken) only when it really has to
@@ -37,13 +38,19 @@ class RowComputer {
   void stop();
 
  private:
+  static constexpr unsigned kPiecesPerRow = 4;
+  static constexpr std::uint16_t kPieceWidth = kPictureWidth / kPiecesPerRow;
+  static_assert(kPieceWidth * kPiecesPerRow == kPictureWidth);
+
   struct Row {
     float exponents[kPictureWidth];
+    std::atomic<unsigned> pieces_done{0};
     std::atomic<std::int64_t> ready{-1};  // the row these values belong to
   };
 
   void work();
-  void compute(std::int64_t row, float* exponents) const;
+  // The piece's columns of the row, those before the scan's first pixel left out.
+  void compute(std::int64_t row, unsigned piece, float* exponents) const;
   // Waits for the row.
   void take_row(std::uint16_t y);
 
@@ -55,7 +62,7 @@ class RowComputer {
   std::int64_t first_row_ = 0;
   std::uint16_t first_col_ = 0;
 
-  std::atomic<std::int64_t> next_claim_{0};
+  std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};
   std::atomic<bool> released_{false};  // all workers have been started
   // The scan's view of its row.
