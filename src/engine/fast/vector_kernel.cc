@@ -271,14 +271,19 @@ class OrbitGroup {
         V x0 = x_[first], x1 = x_[first + 1], x2 = x_[first + 2], x3 = x_[first + 3];
         VF8 sum0 = hn::Combine(df8_, sum_[first + 1], sum_[first]);
         VF8 sum1 = hn::Combine(df8_, sum_[first + 3], sum_[first + 2]);
+        // Each step adds the values of the step before, so that their loads need not wait for
+        // the indexes of this one; the first adds a -0, which leaves a sum as it is.
+        auto pending0 = hn::Set(du8_, kNoValueIndex), pending1 = pending0;
         const std::size_t offset = first * n;
         for (unsigned pass = 0; pass < passes; ++pass) {
           for (unsigned j = 1; j <= seq_length; ++j) {
             const double* rate = (use_a[j] ? rate_a_ : rate_b_) + offset;
-            fast_pair<kCheckTinyX>(table, rate, x0, x1, sum0, flags);
-            fast_pair<kCheckTinyX>(table, rate + 2 * n, x2, x3, sum1, flags);
+            fast_pair<kCheckTinyX>(table, rate, x0, x1, sum0, pending0, flags);
+            fast_pair<kCheckTinyX>(table, rate + 2 * n, x2, x3, sum1, pending1, flags);
           }
         }
+        sum0 = hn::Add(sum0, table_values(table, pending0));
+        sum1 = hn::Add(sum1, table_values(table, pending1));
         x_after[first] = x0;
         x_after[first + 1] = x1;
         x_after[first + 2] = x2;
@@ -466,14 +471,17 @@ class OrbitGroup {
     return derivative;
   }
 
-  // One measured step of two vectors of orbits, whose sums share one vector of floats.
+  // One measured step of two vectors of orbits, whose sums share one vector of floats: adds the
+  // values at the pending indexes, and leaves the indexes of this step pending.
   template <bool kCheckTinyX>
   HWY_INLINE void fast_pair(const float* table, const double* rate, V& x_low, V& x_high, VF8& sum,
-                            hn::Vec<DU>& flags) const {
+                            hn::Vec<DU8>& pending, hn::Vec<DU>& flags) const {
     const std::size_t n = hn::Lanes(d_);
+    const VF8 values = table_values(table, pending);
     const V d_low = fast_vector<true, kCheckTinyX>(rate, x_low, flags);
     const V d_high = fast_vector<true, kCheckTinyX>(rate + n, x_high, flags);
-    sum = hn::Add(sum, table_values(table, pair_indexes(d_low, d_high)));
+    pending = pair_indexes(d_low, d_high);
+    sum = hn::Add(sum, values);
   }
 #endif
 
