@@ -3,14 +3,16 @@
 //
 // Steps go in runs of a few passes over the sequence. The fast path of a run keeps its lanes in
 // registers and only collects flags: the orbit's double result hi is rounded to single directly,
-// and so is the derivative, whose exact table index then follows from that single. A lane is
-// flagged when that could be wrong or the point ends: hi halfway between two singles, the
-// derivative halfway when it may be inexact (small x), 1 - x not exact, or a derivative that is
-// 0 or past the table (which also catches huge and non-finite orbits). Flags are rare, so a run
-// with any flag is done again from its start by the careful path: that one tests every step,
-// settles the flagged lanes one by one in scalar code and takes the derivative to its index
-// without rounding it unless it is near a halfway index. A single rounded from a double past its
-// range may come out clamped on some targets; such lanes are always flagged on their next step.
+// and so is the derivative, whose exact table index then follows from that single by one fused
+// multiply-add in single precision (in double without one). A lane is flagged when that could be
+// wrong or the point ends: hi halfway between two singles, the derivative halfway when it may be
+// inexact (small x), 1 - x not exact, or a derivative that is 0 or past the table (which also
+// catches huge and non-finite orbits). The table values of a step are added two steps later, so
+// that their loads overlap the arithmetic of the steps between. Flags are rare, so a run with
+// any flag is done again from its start by the careful path: that one tests every step, settles
+// the flagged lanes one by one in scalar code and takes the derivative to its index without
+// rounding it unless it is near a halfway index. A single rounded from a double past its range
+// may come out clamped on some targets; such lanes are always flagged on their next step.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -271,19 +273,21 @@ class OrbitGroup {
         V x0 = x_[first], x1 = x_[first + 1], x2 = x_[first + 2], x3 = x_[first + 3];
         VF8 sum0 = hn::Combine(df8_, sum_[first + 1], sum_[first]);
         VF8 sum1 = hn::Combine(df8_, sum_[first + 3], sum_[first + 2]);
-        // Each step adds the values of the step before, so that their loads need not wait for
-        // the indexes of this one; the first adds a -0, which leaves a sum as it is.
-        auto pending0 = hn::Set(du8_, kNoValueIndex), pending1 = pending0;
+        // Each step adds the values of the step before the one before, so that their loads need
+        // not wait for the indexes of recent steps; the first two add a -0, which leaves a sum
+        // as it is.
+        auto due0 = hn::Set(du8_, kNoValueIndex), due1 = due0;
+        auto next0 = due0, next1 = due0;
         const std::size_t offset = first * n;
         for (unsigned pass = 0; pass < passes; ++pass) {
           for (unsigned j = 1; j <= seq_length; ++j) {
             const double* rate = (use_a[j] ? rate_a_ : rate_b_) + offset;
-            fast_pair<kCheckTinyX>(table, rate, x0, x1, sum0, pending0, flags);
-            fast_pair<kCheckTinyX>(table, rate + 2 * n, x2, x3, sum1, pending1, flags);
+            fast_pair<kCheckTinyX>(table, rate, x0, x1, sum0, due0, next0, flags);
+            fast_pair<kCheckTinyX>(table, rate + 2 * n, x2, x3, sum1, due1, next1, flags);
           }
         }
-        sum0 = hn::Add(sum0, table_values(table, pending0));
-        sum1 = hn::Add(sum1, table_values(table, pending1));
+        sum0 = hn::Add(hn::Add(sum0, table_values(table, due0)), table_values(table, next0));
+        sum1 = hn::Add(hn::Add(sum1, table_values(table, due1)), table_values(table, next1));
         x_after[first] = x0;
         x_after[first + 1] = x1;
         x_after[first + 2] = x2;
@@ -472,15 +476,16 @@ class OrbitGroup {
   }
 
   // One measured step of two vectors of orbits, whose sums share one vector of floats: adds the
-  // values at the pending indexes, and leaves the indexes of this step pending.
+  // values at the due indexes, which the next ones replace, and leaves this step's indexes next.
   template <bool kCheckTinyX>
   HWY_INLINE void fast_pair(const float* table, const double* rate, V& x_low, V& x_high, VF8& sum,
-                            hn::Vec<DU8>& pending, hn::Vec<DU>& flags) const {
+                            hn::Vec<DU8>& due, hn::Vec<DU8>& next, hn::Vec<DU>& flags) const {
     const std::size_t n = hn::Lanes(d_);
-    const VF8 values = table_values(table, pending);
+    const VF8 values = table_values(table, due);
     const V d_low = fast_vector<true, kCheckTinyX>(rate, x_low, flags);
     const V d_high = fast_vector<true, kCheckTinyX>(rate + n, x_high, flags);
-    pending = pair_indexes(d_low, d_high);
+    due = next;
+    next = pair_indexes(d_low, d_high);
     sum = hn::Add(sum, values);
   }
 #endif
