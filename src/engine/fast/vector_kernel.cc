@@ -47,7 +47,7 @@ namespace {
 constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
 // Steps per run of the fast path: long enough to spread the cost of the run's bookkeeping, short
 // enough that a flagged run is cheap to redo.
-constexpr unsigned kStepsPerRun = 32;
+constexpr unsigned kStepsPerRun = 64;
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
@@ -366,11 +366,10 @@ class OrbitGroup {
   }
 
   // min(m, limit), with the limit for a NaN m.
-  template <class DM, class VM>
-  HWY_INLINE VM clamp_to(DM dm, VM m, VM limit) const {
+  template <class VM>
+  HWY_INLINE static VM clamp_to(VM m, VM limit) {
 #if HWY_TARGET == HWY_AVX2
-    (void)dm;
-    if constexpr (sizeof(hn::TFromD<DM>) == 4) {
+    if constexpr (sizeof(hn::TFromV<VM>) == 4) {
       return VM{_mm256_min_ps(m.raw, limit.raw)};  // a NaN in m gives the limit
     } else {
       return VM{_mm256_min_pd(m.raw, limit.raw)};
@@ -396,7 +395,7 @@ class OrbitGroup {
   HWY_INLINE hn::Vec<DU8> pair_indexes(V low, V high) const {
     const VF8 derivative = hn::Combine(df8_, hn::DemoteTo(df_, high), hn::DemoteTo(df_, low));
     const auto zero = hn::VecFromMask(df8_, hn::Eq(derivative, hn::Zero(df8_)));
-    const VF8 m = clamp_to(df8_, hn::Or(hn::Abs(derivative), zero),  // NaN for 0
+    const VF8 m = clamp_to(hn::Or(hn::Abs(derivative), zero),  // NaN for 0
                            hn::Set(df8_, kPastTableBound));
     const VF8 shifted = hn::MulAdd(m, hn::Set(df8_, 4000.0f), hn::Set(df8_, kFloatIntegerShift));
     return hn::And(hn::BitCast(du8_, shifted), hn::Set(du8_, kFloatIntegerBits));
@@ -411,7 +410,7 @@ class OrbitGroup {
     const auto index_carrier = [this](V derivative) {
       const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative)));
       const auto zero = hn::VecFromMask(d_, hn::Eq(derivative, hn::Zero(d_)));
-      const V clamped = clamp_to(d_, hn::Or(m, zero), hn::Set(d_, 4.1));
+      const V clamped = clamp_to(hn::Or(m, zero), hn::Set(d_, 4.1));
       return hn::BitCast(du_, hn::MulAdd(clamped, hn::Set(d_, 4000.0), hn::Set(d_, kIntegerShift)));
     };
     const hn::Vec<DU8> index = hn::Combine(du8_, hn::TruncateTo(du32_, index_carrier(high)),
