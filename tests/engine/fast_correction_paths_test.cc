@@ -76,6 +76,12 @@ const PathCase kCases[] = {
     // A bounded orbit whose derivative still reaches past the table.
     {"derivative_past_table", "AB", 0.5f, 3, 0x1.dde308p+1f, -0x1.41114p-2f,
      PathCounter::kDerivativeOutsideTable},
+    // x stays 0, so m is the rate: the last single whose m * 4000 rounds to the table's last
+    // index, and the first one past it.
+    {"derivative_last_entry", "A", 0.0f, 2, 0x1.00020cp+2f, 3.0f, PathCounter::kRunRedone, false,
+     true},
+    {"derivative_just_past_table", "A", 0.0f, 2, 0x1.00020ep+2f, 3.0f,
+     PathCounter::kDerivativeOutsideTable},
     // x stays at 0.5 with rate 2, so the first measured derivative is exactly 0.
     {"zero_derivative", "AB", 0.5f, 5, 2.0f, 2.0f, PathCounter::kZeroDerivative},
     {"zero_rate", "A", 0.3f, 5, 0.0f, 3.0f, PathCounter::kRateNotFast},

@@ -24,6 +24,7 @@ FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table) {
   // The same product the literal engine forms per step: two singles, exact in extended, then
   // rounded once.
   job.log2_table.assign(kPaddedTableEntries, std::numeric_limits<float>::quiet_NaN());
+  job.log2_table[kNoValueIndex] = -0.0f;  // s + -0 is s for every s, +0 included
   const long double inv_ln2 = settings.inv_ln2;
   for (std::size_t k = 0; k < kLogTableEntries; ++k) {
     job.log2_table[k] = static_cast<float>(static_cast<long double>(table.entry[k]) * inv_ln2);

@@ -10,10 +10,12 @@
 
 namespace fast {
 
-// The base-2 table has one entry more, a NaN at kPastTableIndex: the vector kernels clamp every
-// index to it, and a sum that reads it shows that its orbit left the table.
+// The base-2 table has two entries more. A NaN at kPastTableIndex: the vector kernels clamp every
+// index to it, and a sum that reads it shows that its orbit left the table. Then a -0 at
+// kNoValueIndex, for a lookup that must leave a sum as it is.
 inline constexpr std::uint32_t kPastTableIndex = kLogTableEntries;
-inline constexpr std::size_t kPaddedTableEntries = kLogTableEntries + 1;
+inline constexpr std::uint32_t kNoValueIndex = kLogTableEntries + 1;
+inline constexpr std::size_t kPaddedTableEntries = kLogTableEntries + 2;
 
 struct FastJob {
   bool use_a[kMaxSequenzChars + 1] = {};  // positions 1 to seq_length
@@ -28,7 +30,7 @@ struct FastJob {
   // False when the kernels have nothing to offer (no measured step, a start value that is not
   // a number): every point then goes to the literal engine.
   bool fast = false;
-  std::vector<float> log2_table;  // kLogTableEntries values, then a NaN
+  std::vector<float> log2_table;  // kLogTableEntries values, then a NaN and a -0
 };
 
 FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table);

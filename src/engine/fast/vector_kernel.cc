@@ -3,14 +3,16 @@
 //
 // Steps go in runs of a few passes over the sequence. The fast path of a run keeps its lanes in
 // registers and only collects flags: the orbit's double result hi is rounded to single directly,
-// and so is the derivative, whose exact table index then follows from that single. A lane is
-// flagged when that could be wrong or the point ends: hi halfway between two singles, the
-// derivative halfway when it may be inexact (small x), 1 - x not exact, or a derivative that is
-// 0 or past the table (which also catches huge and non-finite orbits). Flags are rare, so a run
-// with any flag is done again from its start by the careful path: that one tests every step,
-// settles the flagged lanes one by one in scalar code and takes the derivative to its index
-// without rounding it unless it is near a halfway index. A single rounded from a double past its
-// range may come out clamped on some targets; such lanes are always flagged on their next step.
+// and so is the derivative, whose exact table index then follows from that single by one fused
+// multiply-add in single precision (in double without one). A lane is flagged when that could be
+// wrong or the point ends: hi halfway between two singles, the derivative halfway when it may be
+// inexact (small x), 1 - x not exact, or a derivative that is 0 or past the table (which also
+// catches huge and non-finite orbits). The table values of a step are added two steps later, so
+// that their loads overlap the arithmetic of the steps between. Flags are rare, so a run with
+// any flag is done again from its start by the careful path: that one tests every step, settles
+// the flagged lanes one by one in scalar code and takes the derivative to its index without
+// rounding it unless it is near a halfway index. A single rounded from a double past its range
+// may come out clamped on some targets; such lanes are always flagged on their next step.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -45,7 +47,7 @@ namespace {
 constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
 // Steps per run of the fast path: long enough to spread the cost of the run's bookkeeping, short
 // enough that a flagged run is cheap to redo.
-constexpr unsigned kStepsPerRun = 32;
+constexpr unsigned kStepsPerRun = 64;
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
@@ -255,50 +257,100 @@ class OrbitGroup {
     (void)passes;
     return false;
 #else
-    const std::size_t n = hn::Lanes(d_);
-    auto flags = hn::Zero(du_);
-    V x_after[kVectorsInFlight];
-    VF8 sum_after[kVectorsInFlight / 2];
-    static_assert(kVectorsInFlight % 4 == 0);
-    // Four vectors at a time, in named variables: arrays of vectors would live in memory.
-    for (std::size_t first = 0; first < kVectorsInFlight; first += 4) {
-      V x0 = x_[first], x1 = x_[first + 1], x2 = x_[first + 2], x3 = x_[first + 3];
-      VF8 sum0 = sum_order(hn::Combine(df8_, sum_[first + 1], sum_[first]));
-      VF8 sum1 = sum_order(hn::Combine(df8_, sum_[first + 3], sum_[first + 2]));
-      const std::size_t offset = first * n;
-      for (unsigned pass = 0; pass < passes; ++pass) {
-        for (unsigned j = 1; j <= job_.seq_length; ++j) {
-          const double* rate = (job_.use_a[j] ? rate_a_ : rate_b_) + offset;
-          fast_pair<kMeasured, kCheckTinyX>(rate, x0, x1, sum0, flags);
-          fast_pair<kMeasured, kCheckTinyX>(rate + 2 * n, x2, x3, sum1, flags);
+    if constexpr (!kMeasured) {
+      return fast_warmup_run<kCheckTinyX>(passes);
+    } else {
+      const std::size_t n = hn::Lanes(d_);
+      const unsigned seq_length = job_.seq_length;
+      const bool* use_a = job_.use_a;
+      const float* table = job_.log2_table.data();
+      auto flags = hn::Zero(du_);
+      V x_after[kVectorsInFlight];
+      VF8 sum_after[kVectorsInFlight / 2];
+      static_assert(kVectorsInFlight % 4 == 0);
+      // Four vectors at a time, in named variables: arrays of vectors would live in memory.
+      for (std::size_t first = 0; first < kVectorsInFlight; first += 4) {
+        V x0 = x_[first], x1 = x_[first + 1], x2 = x_[first + 2], x3 = x_[first + 3];
+        VF8 sum0 = hn::Combine(df8_, sum_[first + 1], sum_[first]);
+        VF8 sum1 = hn::Combine(df8_, sum_[first + 3], sum_[first + 2]);
+        // Each step adds the values of the step before the one before, so that their loads need
+        // not wait for the indexes of recent steps; the first two add a -0, which leaves a sum
+        // as it is.
+        auto due0 = hn::Set(du8_, kNoValueIndex), due1 = due0;
+        auto next0 = due0, next1 = due0;
+        const std::size_t offset = first * n;
+        for (unsigned pass = 0; pass < passes; ++pass) {
+          for (unsigned j = 1; j <= seq_length; ++j) {
+            const double* rate = (use_a[j] ? rate_a_ : rate_b_) + offset;
+            fast_pair<kCheckTinyX>(table, rate, x0, x1, sum0, due0, next0, flags);
+            fast_pair<kCheckTinyX>(table, rate + 2 * n, x2, x3, sum1, due1, next1, flags);
+          }
         }
+        sum0 = hn::Add(hn::Add(sum0, table_values(table, due0)), table_values(table, next0));
+        sum1 = hn::Add(hn::Add(sum1, table_values(table, due1)), table_values(table, next1));
+        x_after[first] = x0;
+        x_after[first + 1] = x1;
+        x_after[first + 2] = x2;
+        x_after[first + 3] = x3;
+        sum_after[first / 2] = sum0;
+        sum_after[first / 2 + 1] = sum1;
       }
-      x_after[first] = x0;
-      x_after[first + 1] = x1;
-      x_after[first + 2] = x2;
-      x_after[first + 3] = x3;
-      sum_after[first / 2] = sum0;
-      sum_after[first / 2 + 1] = sum1;
+      // Flags are all ones in their lanes; a derivative outside the table made its sum NaN.
+      auto lost = hn::IsNaN(sum_after[0]);
+      for (std::size_t i = 1; i < kVectorsInFlight / 2; ++i) {
+        lost = hn::Or(lost, hn::IsNaN(sum_after[i]));
+      }
+      if (!hn::AllFalse(du_, hn::Ne(flags, hn::Zero(du_))) || !hn::AllFalse(df8_, lost)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = x_after[i];
+      for (std::size_t i = 0; i < kVectorsInFlight / 2; ++i) {
+        sum_[2 * i] = hn::LowerHalf(df_, sum_after[i]);
+        sum_[2 * i + 1] = hn::UpperHalf(df_, sum_after[i]);
+      }
+      return true;
     }
-    // Flags are all ones in their lanes; a derivative outside the table made its sum NaN.
-    auto lost = hn::IsNaN(sum_after[0]);
-    for (std::size_t i = 1; i < kVectorsInFlight / 2; ++i) {
-      lost = hn::Or(lost, hn::IsNaN(sum_after[i]));
-    }
-    if (!hn::AllFalse(du_, hn::Ne(flags, hn::Zero(du_))) || !hn::AllFalse(df8_, lost)) {
-      return false;
-    }
-    for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = x_after[i];
-    for (std::size_t i = 0; i < kVectorsInFlight / 2; ++i) {
-      const VF8 sum = sum_order(sum_after[i]);
-      sum_[2 * i] = hn::LowerHalf(df_, sum);
-      sum_[2 * i + 1] = hn::UpperHalf(df_, sum);
-    }
-    return true;
 #endif
   }
 
 #if HWY_TARGET != HWY_SCALAR
+  // The warm-up on the fast path, as fast_run. Without derivatives a step is short, so all the
+  // group's vectors go side by side: fewer would leave the processor waiting on each orbit's
+  // chain of dependent operations.
+  template <bool kCheckTinyX>
+  bool fast_warmup_run(unsigned passes) {
+    static_assert(kVectorsInFlight == 8);
+    const std::size_t n = hn::Lanes(d_);
+    const unsigned seq_length = job_.seq_length;
+    const bool* use_a = job_.use_a;
+    auto flags = hn::Zero(du_);
+    V x0 = x_[0], x1 = x_[1], x2 = x_[2], x3 = x_[3];
+    V x4 = x_[4], x5 = x_[5], x6 = x_[6], x7 = x_[7];
+    for (unsigned pass = 0; pass < passes; ++pass) {
+      for (unsigned j = 1; j <= seq_length; ++j) {
+        const double* rate = use_a[j] ? rate_a_ : rate_b_;
+        fast_vector<false, kCheckTinyX>(rate, x0, flags);
+        fast_vector<false, kCheckTinyX>(rate + n, x1, flags);
+        fast_vector<false, kCheckTinyX>(rate + 2 * n, x2, flags);
+        fast_vector<false, kCheckTinyX>(rate + 3 * n, x3, flags);
+        fast_vector<false, kCheckTinyX>(rate + 4 * n, x4, flags);
+        fast_vector<false, kCheckTinyX>(rate + 5 * n, x5, flags);
+        fast_vector<false, kCheckTinyX>(rate + 6 * n, x6, flags);
+        fast_vector<false, kCheckTinyX>(rate + 7 * n, x7, flags);
+      }
+    }
+    if (!hn::AllFalse(du_, hn::Ne(flags, hn::Zero(du_)))) return false;
+    x_[0] = x0;
+    x_[1] = x1;
+    x_[2] = x2;
+    x_[3] = x3;
+    x_[4] = x4;
+    x_[5] = x5;
+    x_[6] = x6;
+    x_[7] = x7;
+    return true;
+  }
+
   // Whether the value lies halfway between two singles, as all ones in the lane.
   HWY_INLINE hn::Vec<DU> halfway_flag(V value) const {
     const auto dropped = hn::And(hn::BitCast(du_, value), hn::Set(du_, kSingleDropMask));
@@ -313,53 +365,63 @@ class OrbitGroup {
     return hn::Add(scaled, hn::Sub(value, scaled));
   }
 
-  // 1.5 * 2^52: added to a number below 2^51 it leaves that number rounded to an integer, halves
-  // to even as lrint has it, in the low bits of the sum.
+  // min(m, limit), with the limit for a NaN m.
+  template <class VM>
+  HWY_INLINE static VM clamp_to(VM m, VM limit) {
+#if HWY_TARGET == HWY_AVX2
+    if constexpr (sizeof(hn::TFromV<VM>) == 4) {
+      return VM{_mm256_min_ps(m.raw, limit.raw)};  // a NaN in m gives the limit
+    } else {
+      return VM{_mm256_min_pd(m.raw, limit.raw)};
+    }
+#else
+    return hn::IfThenElse(hn::Le(m, limit), m, limit);
+#endif
+  }
+
+#if HWY_NATIVE_FMA
+  // A float in [2^23, 2^24) has integer spacing: added to it, a number below 2^22 is rounded to
+  // an integer, halves to even (the shift is even), which the low 22 bits of the sum hold.
+  static constexpr float kFloatIntegerShift = 0x1.8p23f;
+  static constexpr std::uint32_t kFloatIntegerBits = (std::uint32_t{1} << 22) - 1;
+  // Every m above 4.000125, the last m of the table, up to this bound takes the index past the
+  // table's end: m * 4000 lies between 16000.5 and 16001.5.
+  static constexpr float kPastTableBound = 4.00025f;
+
+  // The table indexes of the derivatives of two vectors of orbits, lower then upper, in the
+  // lanes of their shared sum; a derivative of 0, NaN or past the table gives the index past the
+  // table's end. The derivatives are rounded to single here, as the orbit is, so the indexes are
+  // exact: the single m times 4000 is exact, and the fused multiply-add rounds it once.
+  HWY_INLINE hn::Vec<DU8> pair_indexes(V low, V high) const {
+    const VF8 derivative = hn::Combine(df8_, hn::DemoteTo(df_, high), hn::DemoteTo(df_, low));
+    const auto zero = hn::VecFromMask(df8_, hn::Eq(derivative, hn::Zero(df8_)));
+    const VF8 m = clamp_to(hn::Or(hn::Abs(derivative), zero),  // NaN for 0
+                           hn::Set(df8_, kPastTableBound));
+    const VF8 shifted = hn::MulAdd(m, hn::Set(df8_, 4000.0f), hn::Set(df8_, kFloatIntegerShift));
+    return hn::And(hn::BitCast(du8_, shifted), hn::Set(du8_, kFloatIntegerBits));
+  }
+#else
+  // Without a fused multiply-add, the index is rounded in double instead: 1.5 * 2^52 added to a
+  // number below 2^51 leaves it rounded to an integer, halves to even, in the low bits.
   static constexpr double kIntegerShift = 0x1.8p52;
 
-  // The table index of a single derivative m >= 0 held as a double, in the low 32 bits of the
-  // result; 0 and NaN (from the caller) and anything past the table give indexes past its end.
-  HWY_INLINE V index_carrier(V m) const {
-    const V limit = hn::Set(d_, 4.1);
-#if HWY_TARGET == HWY_AVX2
-    const V clamped{_mm256_min_pd(m.raw, limit.raw)};  // a NaN in m gives the limit
-#else
-    const V clamped = hn::IfThenElse(hn::Le(m, limit), m, limit);
-#endif
-    // m * 4000 is exact, so the sum is rounded once.
-    return hn::MulAdd(clamped, hn::Set(d_, 4000.0), hn::Set(d_, kIntegerShift));
-  }
-
-  // The indexes of two vectors of orbits, in the order of their shared sum's lanes, clamped to
-  // the NaN entry past the table's end.
+  // As above; m * 4000 is exact in double, so the sum is rounded once.
   HWY_INLINE hn::Vec<DU8> pair_indexes(V low, V high) const {
-#if HWY_TARGET == HWY_AVX2
-    // The low halves of the 64-bit lanes, in one instruction; it mixes the two vectors within
-    // each 128-bit half, which sum_order undoes.
-    const __m256 both =
-        _mm256_shuffle_ps(_mm256_castpd_ps(low.raw), _mm256_castpd_ps(high.raw), 0x88);
-    const hn::Vec<DU8> index{_mm256_castps_si256(both)};
-#else
-    const hn::Vec<DU8> index = hn::Combine(du8_, hn::TruncateTo(du32_, hn::BitCast(du_, high)),
-                                           hn::TruncateTo(du32_, hn::BitCast(du_, low)));
-#endif
+    const auto index_carrier = [this](V derivative) {
+      const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative)));
+      const auto zero = hn::VecFromMask(d_, hn::Eq(derivative, hn::Zero(d_)));
+      const V clamped = clamp_to(hn::Or(m, zero), hn::Set(d_, 4.1));
+      return hn::BitCast(du_, hn::MulAdd(clamped, hn::Set(d_, 4000.0), hn::Set(d_, kIntegerShift)));
+    };
+    const hn::Vec<DU8> index = hn::Combine(du8_, hn::TruncateTo(du32_, index_carrier(high)),
+                                           hn::TruncateTo(du32_, index_carrier(low)));
     return hn::Min(index, hn::Set(du8_, kPastTableIndex));
   }
-
-  // Between the lanes of two vectors of orbits, lower then upper, and the lanes of their shared
-  // sum in the order pair_indexes gives them; the same swap both ways.
-  HWY_INLINE VF8 sum_order(VF8 sum) const {
-#if HWY_TARGET == HWY_AVX2
-    return VF8{_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(sum.raw), 0xD8))};
-#else
-    return sum;
 #endif
-  }
 
   // The table entries at the given indexes. Gathers are slow on some machines that have them;
   // plain loads into the lanes are not slower elsewhere.
-  HWY_INLINE VF8 table_values(hn::Vec<DU8> index) const {
-    const float* table = job_.log2_table.data();
+  HWY_INLINE VF8 table_values(const float* table, hn::Vec<DU8> index) const {
 #if HWY_TARGET == HWY_AVX2
     alignas(32) std::uint32_t k[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), index.raw);
@@ -373,9 +435,9 @@ class OrbitGroup {
 #endif
   }
 
-  // One step of one vector of orbits at rate; the table index of its derivative when measured.
-  // The derivative is rounded to single as the orbit is, so its index is exact. A derivative of
-  // 0 or past the table takes an index past the table's end, whose NaN entry spoils the sum.
+  // One step of one vector of orbits at rate; its derivative, rounded to double only, when
+  // measured. A lane is flagged when its orbit value or that derivative may round to a
+  // different single than the extended-precision route gives.
   template <bool kMeasured, bool kCheckTinyX>
   HWY_INLINE V fast_vector(const double* rate, V& x, hn::Vec<DU>& flags) const {
     const V one = hn::Set(d_, 1.0);
@@ -395,10 +457,10 @@ class OrbitGroup {
 #endif
     }
     auto flag = halfway_flag(hi);
-    V k = hn::Zero(d_);
+    V derivative = hn::Zero(d_);
     if constexpr (kMeasured) {
       // r - 2 * p rounded once, as r - (2 * r) * x is: 2 * p is exact.
-      const V derivative = hn::NegMulAdd(hn::Set(d_, 2.0), p, r);
+      derivative = hn::NegMulAdd(hn::Set(d_, 2.0), p, r);
       // With |x| >= 2^-6 the derivative r * (1 - 2x) of a single r and a single x has at most
       // 53 bits: the double is exact, and a tie goes to the even single on both routes. Short
       // rates make such ties common, so only possibly inexact ones (x below 2^-6, negative x
@@ -406,25 +468,24 @@ class OrbitGroup {
       const auto small_x =
           hn::VecFromMask(du_, hn::RebindMask(du_, hn::Lt(x, hn::Set(d_, 0x1p-6))));
       flag = hn::Or(flag, hn::And(halfway_flag(derivative), small_x));
-      const V m = hn::PromoteTo(d_, hn::DemoteTo(df_, hn::Abs(derivative)));
-      const auto zero = hn::VecFromMask(d_, hn::Eq(derivative, hn::Zero(d_)));
-      k = index_carrier(hn::Or(m, zero));
     }
     flags = hn::Or(flags, flag);
     x = nearest_single(hi);
-    return k;
+    return derivative;
   }
 
-  // One step of two vectors of orbits, whose sums share one vector of floats.
-  template <bool kMeasured, bool kCheckTinyX>
-  HWY_INLINE void fast_pair(const double* rate, V& x_low, V& x_high, VF8& sum,
-                            hn::Vec<DU>& flags) const {
+  // One measured step of two vectors of orbits, whose sums share one vector of floats: adds the
+  // values at the due indexes, which the next ones replace, and leaves this step's indexes next.
+  template <bool kCheckTinyX>
+  HWY_INLINE void fast_pair(const float* table, const double* rate, V& x_low, V& x_high, VF8& sum,
+                            hn::Vec<DU8>& due, hn::Vec<DU8>& next, hn::Vec<DU>& flags) const {
     const std::size_t n = hn::Lanes(d_);
-    const V k_low = fast_vector<kMeasured, kCheckTinyX>(rate, x_low, flags);
-    const V k_high = fast_vector<kMeasured, kCheckTinyX>(rate + n, x_high, flags);
-    if constexpr (kMeasured) {
-      sum = hn::Add(sum, table_values(pair_indexes(k_low, k_high)));
-    }
+    const VF8 values = table_values(table, due);
+    const V d_low = fast_vector<true, kCheckTinyX>(rate, x_low, flags);
+    const V d_high = fast_vector<true, kCheckTinyX>(rate + n, x_high, flags);
+    due = next;
+    next = pair_indexes(d_low, d_high);
+    sum = hn::Add(sum, values);
   }
 #endif
 
