@@ -11,6 +11,15 @@
 namespace platform {
 namespace {
 
+// Most blocks are single pixels: three bytes copied in place cost less than a call to memcpy.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  if (count <= 4) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, count);
+  }
+}
+
 constexpr std::uint16_t kStatusSuccess = 0x004F;
 constexpr std::uint16_t kStatusFailed = 0x014F;
 
@@ -351,11 +360,11 @@ void EmulatedCard::write_byte(std::uint16_t segment, std::uint16_t offset, std::
 
 void EmulatedCard::read_block(std::uint16_t segment, std::uint16_t offset, std::uint8_t* out,
                               std::size_t count) {
-  // Both ends inside display memory: so is everything between them.
+  // Both ends inside the window and inside display memory: so is everything between them.
   const std::uint8_t* first = window_byte(segment, offset);
-  if (count > 0 && first != nullptr &&
-      window_byte(segment, static_cast<std::uint32_t>(offset + count - 1)) != nullptr) {
-    std::memcpy(out, first, count);
+  if (count > 0 && first != nullptr && offset + count - 1 <= 0xFFFF &&
+      static_cast<std::size_t>(first - memory_.data()) + count <= memory_.size()) {
+    copy_bytes(out, first, count);
     return;
   }
   // Part of the block lies outside display memory: byte by byte, reading 0 there.
@@ -368,9 +377,10 @@ void EmulatedCard::read_block(std::uint16_t segment, std::uint16_t offset, std::
 void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
                                const std::uint8_t* data, std::size_t count) {
   std::uint8_t* first = window_byte(segment, offset);
-  if (count > 0 && first != nullptr &&
-      window_byte(segment, static_cast<std::uint32_t>(offset + count - 1)) != nullptr) {
-    std::memcpy(first, data, count);
+  // Both ends inside the window and inside display memory: so is everything between them.
+  if (count > 0 && first != nullptr && offset + count - 1 <= 0xFFFF &&
+      static_cast<std::size_t>(first - memory_.data()) + count <= memory_.size()) {
+    copy_bytes(first, data, count);
     memory_.mark_written();
     write_count_ += count;
     return;

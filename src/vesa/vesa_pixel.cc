@@ -26,7 +26,8 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
                                  static_cast<std::uint8_t>((packed >> 8) & 0xFF),
                                  static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
 
-  vesa_set_bank(bank);
+  // The window is already in place for nearly every pixel.
+  if (bank != vesa_state::current_bank) vesa_set_bank(bank);
   platform::VideoBios& bios = platform::video_bios();
   const std::uint16_t segment = vesa_state::window_segment;
   if (offset < kFirstStraddlingOffset) {

@@ -396,4 +396,31 @@ TEST_F(CardServicesTest, IgnoresWritesAndReadsZeroPastTheEndOfMemoryAndOutsideTh
   EXPECT_EQ(card.memory()[0], 0);
 }
 
+TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
+  EmulatedCard card(CardSettings{});  // 64 KiB granularity: the next bank follows the window
+  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  // A pixel whose last byte, or last two, would lie past the window.
+  for (const std::uint16_t offset : {0xFFFE, 0xFFFF}) {
+    SCOPED_TRACE(offset);
+    const std::uint8_t data[3] = {1, 2, 3};
+    card.write_block(kWindow, offset, data, 3);
+    EXPECT_EQ(card.memory()[offset], 1);
+    EXPECT_EQ(card.memory()[0x10000], 0);  // offsets 10000h and up are not in the window
+    EXPECT_EQ(card.memory()[0x10001], 0);
+  }
+  // What the next bank holds must not show through either.
+  call(card, 0x4F05, 0, 0, 1);
+  card.write_byte(kWindow, 0x0000, 5);
+  card.write_byte(kWindow, 0x0001, 6);
+  call(card, 0x4F05, 0, 0, 0);
+  for (const std::uint16_t offset : {0xFFFE, 0xFFFF}) {
+    SCOPED_TRACE(offset);
+    std::uint8_t back[3] = {0xEE, 0xEE, 0xEE};
+    card.read_block(kWindow, offset, back, 3);
+    EXPECT_EQ(back[0], card.memory()[offset]);
+    EXPECT_EQ(back[1], offset == 0xFFFE ? card.memory()[0xFFFF] : 0);
+    EXPECT_EQ(back[2], 0);
+  }
+}
+
 }  // namespace
