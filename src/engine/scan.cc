@@ -13,6 +13,7 @@
 namespace {
 
 PointExponent point_exponent = &lyapunov_exponent;
+ScanIdleWork idle_work = nullptr;
 
 // Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
 bool key_ends_scan(platform::Console& console) {
@@ -55,6 +56,8 @@ bool colour_of_exponent(float exponent, PixelColour& colour) {
   return true;
 }
 
+void set_scan_idle_work(ScanIdleWork work) { idle_work = work; }
+
 ScanSteps scan_steps(const FractalParams& params) {
   ScanSteps steps;
   steps.amin = params.amin;
@@ -81,6 +84,7 @@ void render_picture(FractalParams& params) {
   std::optional<fast::RowComputer> rows;
   if (point_exponent == &lyapunov_exponent && params.cur_y < kPictureHeight) {
     rows.emplace(fast::worker_thread_count());
+    rows->set_idle_work(idle_work);
     rows->start(steps, params.cur_x, params.cur_y);
   }
   while (params.cur_y < kPictureHeight) {

@@ -37,3 +37,9 @@ float row_rate(const ScanSteps& steps, std::uint16_t y);
 // has been put in place (nullptr brings lyapunov_exponent back).
 using PointExponent = float (*)(float a, float b);
 void set_point_exponent(PointExponent exponent);
+
+// Work for the main thread while the scan waits for the exponents of its next row: called with
+// the number of rows the scan has finished (all those above the row it is on), it tells whether
+// it did something, and is then asked again. Null (the default) for none.
+using ScanIdleWork = bool (*)(std::uint16_t finished_rows);
+void set_scan_idle_work(ScanIdleWork work);

@@ -76,13 +76,18 @@ int run_program(int argument_count, char** arguments) {
   active_log_table = table;
   platform::console().write("\a");
 
+  // While the scan waits for rows, the rows it has finished are coded for the picture file.
+  pcx_forget_rows_ahead();
+  set_scan_idle_work(&pcx_code_row_ahead);
   render_picture(params);
+  set_scan_idle_work(nullptr);
 
   active_log_table = nullptr;
   platform::heap_return(table);
 
   std::string error;
   if (!save_job_files(names, params, error)) end_for_job_file(error);
+  pcx_forget_rows_ahead();
   platform::live_view_close();
   platform::end_program(kExitRegular);
 }

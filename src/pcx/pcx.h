@@ -9,6 +9,14 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
 void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path);
 
+// Coding ahead. While the scan waits for its next row, the rows it has finished (all those above
+// the row it is on) can be read back and coded, so that a save of whole rows only has to check
+// them against the screen: a row that shows anything else by then is coded afresh, and the file
+// is always that of the screen at the time of the save. pcx_code_row_ahead codes the next row
+// not coded yet if it lies above finished_rows, and tells whether it did.
+void pcx_forget_rows_ahead();
+bool pcx_code_row_ahead(std::uint16_t finished_rows);
+
 // pcx_save itself reports nothing; the driver asks afterwards whether the whole file reached
 // the disk, and why not.
 bool pcx_save_succeeded();

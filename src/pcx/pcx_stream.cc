@@ -34,6 +34,21 @@ void put_byte_at_buffer_end() {
   store(run_value);
 }
 
+void pcx_put_coded(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    if (pcx_pos > kPcxBufferBytes) {
+      pcx_write_to_file(pcx_buffer, kPcxBufferBytes);
+      pcx_pos = 1;
+    }
+    const std::size_t room = kPcxBufferBytes + 1u - pcx_pos;
+    const std::size_t here = count < room ? count : room;
+    std::memcpy(pcx_buffer + pcx_pos - 1, bytes, here);
+    pcx_pos = static_cast<std::uint16_t>(pcx_pos + here);
+    bytes += here;
+    count -= here;
+  }
+}
+
 std::uint8_t get_byte() {
   if (pcx_pos > kPcxBufferBytes) {
     const std::size_t got = pcx_file ? pcx_file->read(pcx_buffer, kPcxBufferBytes) : 0;

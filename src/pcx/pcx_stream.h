@@ -50,6 +50,10 @@ inline void put_byte() {
   buffer[pos] = value;
   pcx_pos = static_cast<std::uint16_t>(pos + 2 - single);
 }
+// Stores bytes that put_byte made earlier, exactly as if it were making them now: the buffer is
+// written out whenever it is full.
+void pcx_put_coded(const std::uint8_t* bytes, std::size_t count);
+
 // The next byte of the picture file, refilling the buffer when it is used up. Past the end of
 // the file it hands out zeros.
 std::uint8_t get_byte();

@@ -6,6 +6,7 @@
 #include "pcx/pcx.h"
 #include "pcx/pcx_header.h"
 #include "pcx/pcx_plane_coder.h"
+#include "pcx/pcx_rows_ahead.h"
 #include "pcx/pcx_stream.h"
 #include "platform/files.h"
 #include "vesa/vesa.h"
@@ -34,11 +35,20 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
   pcx_pos = 1;
 
   const std::size_t width = x2 >= x1 ? std::size_t{x2} - x1 + 1 : 0;
+  const bool whole_rows = x1 == 0 && x2 == kRowAheadWidth - 1;
   // Even when the file is lost the whole rectangle is read and marked, as the user expects.
   for (unsigned y = y1; y <= y2; ++y) {
     vesa_get_row(static_cast<std::int32_t>(y), x1, x2, &line_planes[0][x1], &line_planes[1][x1],
                  &line_planes[2][x1]);
-    for (const auto& plane : line_planes) pcx_code_plane_row(&plane[x1], width);
+    const std::uint8_t* coded = nullptr;
+    std::size_t coded_count = 0;
+    if (whole_rows &&
+        pcx_coded_ahead(static_cast<std::uint16_t>(y), line_planes[0].data(), line_planes[1].data(),
+                        line_planes[2].data(), coded, coded_count)) {
+      pcx_put_coded(coded, coded_count);
+    } else {
+      for (const auto& plane : line_planes) pcx_code_plane_row(&plane[x1], width);
+    }
     // The row is encoded already, so the mark shows progress without reaching the file.
     vesa_put_pixel(x1, static_cast<std::int32_t>(y), kRowMarkGrey, kRowMarkGrey, kRowMarkGrey);
   }

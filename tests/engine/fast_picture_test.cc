@@ -147,6 +147,49 @@ TEST_F(FastPicture, FullPicturesEqualTheLiteralScan) {
   }
 }
 
+// Idle work that checks what it is told: the rows it may take as finished show their final
+// pixels already, and their number never goes back.
+struct IdleRecord {
+  const Screen* expected = nullptr;
+  int calls = 0;
+  int unfinished_rows_seen = 0;
+  int finished_rows = 0;
+  bool never_went_back = true;
+} idle_record;
+
+bool check_finished_rows(std::uint16_t finished_rows) {
+  IdleRecord& r = idle_record;
+  ++r.calls;
+  if (finished_rows < r.finished_rows) r.never_went_back = false;
+  r.finished_rows = finished_rows;
+  if (finished_rows > 0) {
+    const int y = finished_rows - 1;
+    for (int x = 0; x < kPictureWidth; ++x) {
+      PixelColour c;
+      vesa_get_pixel(x, y, c.red, c.green, c.blue);
+      if (!(c == r.expected->pixels[std::size_t(y) * kPictureWidth + x])) {
+        ++r.unfinished_rows_seen;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(FastPicture, IdleWorkSeesOnlyFinishedRowsAndLeavesThePictureAlone) {
+  FractalParams params = params_of(kFullPictures[0]);
+  const Screen expected = literal_screen(params);
+  idle_record = IdleRecord{&expected};
+  set_scan_idle_work(&check_finished_rows);
+  const Screen got = scan(params, nullptr, -1);
+  set_scan_idle_work(nullptr);
+  EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
+  EXPECT_GT(idle_record.calls, 0);  // the scan waits for its first row at least
+  EXPECT_EQ(idle_record.unfinished_rows_seen, 0);
+  EXPECT_TRUE(idle_record.never_went_back);
+  EXPECT_LE(idle_record.finished_rows, kPictureHeight);
+}
+
 struct StopCase {
   const char* name;
   std::uint16_t cur_x, cur_y;

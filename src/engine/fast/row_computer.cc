@@ -88,6 +88,7 @@ void RowComputer::take_row(std::uint16_t y) {
   Row& slot = rows_[static_cast<std::size_t>(row)];
   for (std::int64_t ready = slot.ready.load(std::memory_order_acquire); ready != row;
        ready = slot.ready.load(std::memory_order_acquire)) {
+    if (idle_work_ != nullptr && idle_work_(y)) continue;
     slot.ready.wait(ready, std::memory_order_acquire);
   }
   current_row_ = row;

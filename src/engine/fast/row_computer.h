@@ -36,6 +36,9 @@ class RowComputer {
   }
   // Ends the workers at once; what they have not handed over is dropped.
   void stop();
+  // What the caller does while it waits for a row: called with the row waited for, it tells
+  // whether it did something. Null for nothing.
+  void set_idle_work(bool (*work)(std::uint16_t row)) { idle_work_ = work; }
 
  private:
   static constexpr unsigned kPiecesPerRow = 4;
@@ -65,6 +68,7 @@ class RowComputer {
   std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};
   std::atomic<bool> released_{false};  // all workers have been started
+  bool (*idle_work_)(std::uint16_t row) = nullptr;
   // The scan's view of its row.
   std::int64_t current_row_ = -1;
   const float* current_ = nullptr;

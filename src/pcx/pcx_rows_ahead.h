@@ -1,0 +1,14 @@
+// Rows of the screen coded before the save, while the scan waits for its next row: the save of
+// whole rows then only has to check that the screen still shows what was coded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint16_t kRowAheadWidth = 640;  // whole rows, columns 0 to 639
+inline constexpr std::uint16_t kRowsAheadAtMost = 480;
+
+// The bytes coded ahead for row y, when the row's planes (640 bytes each) are still those that
+// were coded; false when the row was not coded ahead or shows anything else now.
+bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* red, const std::uint8_t* green,
+                     const std::uint8_t* blue, const std::uint8_t*& bytes, std::size_t& count);

@@ -1,0 +1,101 @@
+// Rows coded ahead: a save that takes them writes the very file a save without them writes,
+// rows that changed after they were coded are coded afresh, and only finished rows are coded.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pcx/pcx.h"
+#include "pcx/pcx_stream.h"
+#include "pcx_test_helpers.h"
+#include "support/fake_heap.h"
+#include "support/memory_file_system.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+using namespace pcx_testing;
+
+class RowsAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    pcx_forget_rows_ahead();
+    paint(kFullScreen, fixture_colour);
+  }
+  void TearDown() override { pcx_forget_rows_ahead(); }
+
+  // The file of the screen as it is now, saved without anything coded ahead. The save's row
+  // marks are painted over again, so that the screen is as before.
+  std::string plain_save(const Rect& rect) {
+    const std::vector<Rgb> before = read_screen(rect);
+    pcx_forget_rows_ahead();
+    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "PLAIN.pcx");
+    std::size_t i = 0;
+    paint(rect, [&](int, int) { return before[i++]; });
+    return files.contents("PLAIN.pcx");
+  }
+
+  void code_rows_ahead(std::uint16_t finished_rows) {
+    while (pcx_code_row_ahead(finished_rows)) {
+    }
+  }
+
+  testing_support::FakeHeap heap;
+  testing_support::MemoryFileSystem files;
+};
+
+TEST_F(RowsAheadTest, ASaveWithRowsCodedAheadWritesTheSameFile) {
+  const std::string expected = plain_save(kFullScreen);
+  for (const std::uint16_t finished : {1, 200, 480}) {
+    SCOPED_TRACE(finished);
+    paint(kFullScreen, fixture_colour);
+    pcx_forget_rows_ahead();
+    code_rows_ahead(finished);
+    pcx_save(0, 0, 639, 479, "AHEAD.pcx");
+    ASSERT_TRUE(pcx_save_succeeded());
+    EXPECT_TRUE(files.contents("AHEAD.pcx") == expected);
+  }
+}
+
+TEST_F(RowsAheadTest, RowsThatChangedAfterwardsAreCodedAfresh) {
+  // One pixel in each of a few rows, at either end and in the middle of the row.
+  const auto change_the_screen = [] {
+    vesa_put_pixel(0, 0, 1, 2, 3);
+    vesa_put_pixel(639, 100, 0xC7, 0xC7, 0xC7);
+    vesa_put_pixel(320, 479, 0, 0, 0);
+  };
+  change_the_screen();
+  const std::string expected = plain_save(kFullScreen);
+
+  paint(kFullScreen, fixture_colour);
+  code_rows_ahead(480);
+  change_the_screen();
+  pcx_save(0, 0, 639, 479, "AHEAD.pcx");
+  EXPECT_TRUE(files.contents("AHEAD.pcx") == expected);
+}
+
+TEST_F(RowsAheadTest, OnlyFinishedRowsAreCodedOneAtATimeAndAtMostTheScreen) {
+  EXPECT_FALSE(pcx_code_row_ahead(0));
+  EXPECT_TRUE(pcx_code_row_ahead(2));
+  EXPECT_TRUE(pcx_code_row_ahead(2));
+  EXPECT_FALSE(pcx_code_row_ahead(2));
+  code_rows_ahead(1000);
+  EXPECT_FALSE(pcx_code_row_ahead(1000));
+  // The stream is left as it was: no buffer is taken, and a load or save starts afresh.
+  EXPECT_EQ(pcx_buffer, nullptr);
+}
+
+TEST_F(RowsAheadTest, APartOfTheScreenIsCodedAsAlways) {
+  code_rows_ahead(480);
+  for (const Rect& rect :
+       {Rect{1, 0, 639, 479}, Rect{0, 5, 638, 9}, Rect{0, 5, 639, 9}, Rect{100, 100, 200, 101}}) {
+    SCOPED_TRACE(testing::Message()
+                 << rect.x1 << "," << rect.y1 << " to " << rect.x2 << "," << rect.y2);
+    const std::string expected = plain_save(rect);
+    code_rows_ahead(480);
+    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "PART.pcx");
+    EXPECT_TRUE(files.contents("PART.pcx") == expected);
+  }
+}
+
+}  // namespace
