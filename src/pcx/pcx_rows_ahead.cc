@@ -12,12 +12,12 @@
 namespace {
 
 constexpr std::size_t kPlanes = 3;
-constexpr std::size_t kRowPlaneBytes = kPlanes * kRowAheadWidth;
+constexpr std::size_t kRowPlaneBytes = kPlanes * kRowAheadWidth;  // a row, by plane or by pixel
 // Every byte a run of one byte of C0h or above: two bytes each.
 constexpr std::size_t kMostCodedBytesPerRow = 2 * kRowPlaneBytes;
 
-// Rows 0 to coded_end.size() - 1: their planes as read back, and the bytes they were coded to.
-std::vector<std::uint8_t> planes_read;
+// Rows 0 to coded_end.size() - 1: their pixels as read back, and the bytes they were coded to.
+std::vector<std::uint8_t> pixels_read;
 std::vector<std::uint8_t> coded_bytes;
 std::vector<std::size_t> coded_end;  // where each row's bytes end in coded_bytes
 
@@ -27,7 +27,7 @@ std::array<std::uint8_t, kPcxBufferBytes> row_buffer;
 }  // namespace
 
 void pcx_forget_rows_ahead() {
-  planes_read = {};
+  pixels_read = {};
   coded_bytes = {};
   coded_end = {};
 }
@@ -37,14 +37,16 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows) {
   if (y >= finished_rows || y >= kRowsAheadAtMost) return false;
   if (y == 0) {
     // Room for every row from the start: growing would copy what is there again and again.
-    planes_read.reserve(kRowsAheadAtMost * kRowPlaneBytes);
+    pixels_read.reserve(kRowsAheadAtMost * kRowPlaneBytes);
     coded_bytes.reserve(kRowsAheadAtMost * kMostCodedBytesPerRow);
     coded_end.reserve(kRowsAheadAtMost);
   }
-  planes_read.resize((y + 1) * kRowPlaneBytes);
-  std::uint8_t* planes = planes_read.data() + y * kRowPlaneBytes;
-  vesa_get_row(static_cast<std::int32_t>(y), 0, kRowAheadWidth - 1, planes, planes + kRowAheadWidth,
-               planes + 2 * kRowAheadWidth);
+  pixels_read.resize((y + 1) * kRowPlaneBytes);
+  std::uint8_t* const pixels = pixels_read.data() + y * kRowPlaneBytes;
+  vesa_get_row_bytes(static_cast<std::int32_t>(y), 0, kRowAheadWidth - 1, pixels);
+  std::array<std::uint8_t, kRowPlaneBytes> planes;
+  vesa_bytes_to_planes(pixels, kRowAheadWidth, planes.data(), planes.data() + kRowAheadWidth,
+                       planes.data() + 2 * kRowAheadWidth);
 
   // No picture file is being written or read while the scan runs: the stream's state is lent
   // to this row and given back.
@@ -55,7 +57,7 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows) {
   pcx_buffer = row_buffer.data();
   pcx_pos = 1;
   for (std::size_t plane = 0; plane < kPlanes; ++plane) {
-    pcx_code_plane_row(planes + plane * kRowAheadWidth, kRowAheadWidth);
+    pcx_code_plane_row(planes.data() + plane * kRowAheadWidth, kRowAheadWidth);
   }
   coded_bytes.insert(coded_bytes.end(), row_buffer.begin(), row_buffer.begin() + (pcx_pos - 1));
   coded_end.push_back(coded_bytes.size());
@@ -66,17 +68,13 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows) {
   return true;
 }
 
-bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* red, const std::uint8_t* green,
-                     const std::uint8_t* blue, const std::uint8_t*& bytes, std::size_t& count) {
+bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* pixel_bytes, const std::uint8_t*& coded,
+                     std::size_t& count) {
   if (y >= coded_end.size()) return false;
-  const std::uint8_t* planes = planes_read.data() + std::size_t{y} * kRowPlaneBytes;
-  if (std::memcmp(planes, red, kRowAheadWidth) != 0 ||
-      std::memcmp(planes + kRowAheadWidth, green, kRowAheadWidth) != 0 ||
-      std::memcmp(planes + 2 * kRowAheadWidth, blue, kRowAheadWidth) != 0) {
-    return false;
-  }
+  const std::uint8_t* pixels = pixels_read.data() + std::size_t{y} * kRowPlaneBytes;
+  if (std::memcmp(pixels, pixel_bytes, kRowPlaneBytes) != 0) return false;
   const std::size_t start = y == 0 ? 0 : coded_end[y - 1];
-  bytes = coded_bytes.data() + start;
+  coded = coded_bytes.data() + start;
   count = coded_end[y] - start;
   return true;
 }

@@ -8,7 +8,7 @@
 inline constexpr std::uint16_t kRowAheadWidth = 640;  // whole rows, columns 0 to 639
 inline constexpr std::uint16_t kRowsAheadAtMost = 480;
 
-// The bytes coded ahead for row y, when the row's planes (640 bytes each) are still those that
-// were coded; false when the row was not coded ahead or shows anything else now.
-bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* red, const std::uint8_t* green,
-                     const std::uint8_t* blue, const std::uint8_t*& bytes, std::size_t& count);
+// The bytes coded ahead for row y, when the row's pixels (as vesa_get_row_bytes gives them) are
+// still those that were coded; false when the row was not coded ahead or shows anything else.
+bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* pixel_bytes, const std::uint8_t*& coded,
+                     std::size_t& count);

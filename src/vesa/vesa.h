@@ -2,6 +2,7 @@
 // moved bank by bank, and pixels read and written in red, green, blue order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::uint16_t kMode640x480TrueColour = 0x112;
@@ -18,3 +19,9 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
 // saving whole rows quickly.
 void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
                   std::uint8_t* green, std::uint8_t* blue);
+// The same pixels as display memory holds them, three bytes each (blue, green, red), into
+// bytes[0..3 * (x2 - x1 + 1)): for comparing rows without sorting them into planes.
+void vesa_get_row_bytes(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* bytes);
+// Sorts the bytes of `count` pixels, as vesa_get_row_bytes gives them, into planes.
+void vesa_bytes_to_planes(const std::uint8_t* bytes, std::size_t count, std::uint8_t* red,
+                          std::uint8_t* green, std::uint8_t* blue);

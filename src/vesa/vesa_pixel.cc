@@ -1,4 +1,6 @@
 // Single pixels of the true-colour screen: three bytes, blue at the lowest address.
+#include <cstring>
+
 #include "platform/video_bios.h"
 #include "vesa/vesa.h"
 #include "vesa/vesa_state.h"
@@ -68,41 +70,65 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
   blue = bytes[0];
 }
 
+void vesa_get_row_bytes(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* bytes) {
+  if (x2 < x1) return;
+  // The window moves as for vesa_get_pixel on each pixel in turn; the pixels that lie wholly in
+  // one bank are read in one block.
+  const auto count = static_cast<std::size_t>(x2 - x1) + 1;
+  platform::VideoBios& bios = platform::video_bios();
+  const std::uint32_t first_address = pixel_address(x1, y);
+  for (std::size_t i = 0; i < count;) {
+    const std::uint32_t address = first_address + 3u * static_cast<std::uint32_t>(i);
+    const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
+    const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+    std::uint8_t* pixel = bytes + 3 * i;
+    if (offset >= kFirstStraddlingOffset) {
+      vesa_get_pixel(x1 + static_cast<std::int32_t>(i), y, pixel[2], pixel[1], pixel[0]);
+      ++i;
+      continue;
+    }
+    // The pixels from this one on that still fit wholly before the bank's end.
+    const std::size_t fitting = (kFirstStraddlingOffset - 1u - offset) / 3u + 1u;
+    const std::size_t span = count - i < fitting ? count - i : fitting;
+    if (bank != vesa_state::current_bank) vesa_set_bank(bank);
+    bios.read_block(vesa_state::window_segment, offset, pixel, 3 * span);
+    i += span;
+  }
+}
+
+void vesa_bytes_to_planes(const std::uint8_t* bytes, std::size_t count, std::uint8_t* red,
+                          std::uint8_t* green, std::uint8_t* blue) {
+  // Four pixels at a time: their twelve bytes are read before any plane is written, so a store
+  // to a plane (which might be the same memory, for all the compiler knows) forces no reload.
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::uint8_t b[12];
+    std::memcpy(b, bytes + 3 * i, 12);
+    const std::uint8_t r4[4] = {b[2], b[5], b[8], b[11]};
+    const std::uint8_t g4[4] = {b[1], b[4], b[7], b[10]};
+    const std::uint8_t b4[4] = {b[0], b[3], b[6], b[9]};
+    std::memcpy(red + i, r4, 4);
+    std::memcpy(green + i, g4, 4);
+    std::memcpy(blue + i, b4, 4);
+  }
+  for (; i < count; ++i) {
+    red[i] = bytes[3 * i + 2];
+    green[i] = bytes[3 * i + 1];
+    blue[i] = bytes[3 * i];
+  }
+}
+
 void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
                   std::uint8_t* green, std::uint8_t* blue) {
   if (x2 < x1) return;
-  // The window moves as for vesa_get_pixel on each pixel in turn; the pixels that lie wholly in
-  // one bank are read in one block, and the bytes are sorted into planes at the end.
   const auto count = static_cast<std::size_t>(x2 - x1) + 1;
   constexpr std::size_t kRowPixels = 1024;
   std::uint8_t bytes[3 * kRowPixels];
-  platform::VideoBios& bios = platform::video_bios();
   for (std::size_t done = 0; done < count;) {
     const std::size_t here = count - done < kRowPixels ? count - done : kRowPixels;
     const auto first = static_cast<std::int32_t>(x1 + static_cast<std::int32_t>(done));
-    const std::uint32_t first_address = pixel_address(first, y);
-    for (std::size_t i = 0; i < here;) {
-      const std::uint32_t address = first_address + 3u * static_cast<std::uint32_t>(i);
-      const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
-      const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
-      std::uint8_t* pixel = bytes + 3 * i;
-      if (offset >= kFirstStraddlingOffset) {
-        vesa_get_pixel(first + static_cast<std::int32_t>(i), y, pixel[2], pixel[1], pixel[0]);
-        ++i;
-        continue;
-      }
-      // The pixels from this one on that still fit wholly before the bank's end.
-      const std::size_t fitting = (kFirstStraddlingOffset - 1u - offset) / 3u + 1u;
-      const std::size_t span = here - i < fitting ? here - i : fitting;
-      if (bank != vesa_state::current_bank) vesa_set_bank(bank);
-      bios.read_block(vesa_state::window_segment, offset, pixel, 3 * span);
-      i += span;
-    }
-    for (std::size_t i = 0; i < here; ++i) {
-      red[done + i] = bytes[3 * i + 2];
-      green[done + i] = bytes[3 * i + 1];
-      blue[done + i] = bytes[3 * i];
-    }
+    vesa_get_row_bytes(y, first, first + static_cast<std::int32_t>(here) - 1, bytes);
+    vesa_bytes_to_planes(bytes, here, red + done, green + done, blue + done);
     done += here;
   }
 }
