@@ -77,8 +77,11 @@ void RowComputer::work() {
     if (stopping_.load()) return;
     // The worker that finishes the row's last piece hands the row over.
     if (slot.pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == kPiecesPerRow) {
-      slot.ready.store(row, std::memory_order_release);
-      slot.ready.notify_all();
+      {
+        const std::lock_guard<std::mutex> lock(handover_);
+        slot.ready.store(row, std::memory_order_release);
+      }
+      row_ready_.notify_one();
     }
   }
 }
@@ -86,10 +89,13 @@ void RowComputer::work() {
 void RowComputer::take_row(std::uint16_t y) {
   const std::int64_t row = y;
   Row& slot = rows_[static_cast<std::size_t>(row)];
-  for (std::int64_t ready = slot.ready.load(std::memory_order_acquire); ready != row;
-       ready = slot.ready.load(std::memory_order_acquire)) {
+  const auto is_ready = [&] { return slot.ready.load(std::memory_order_acquire) == row; };
+  while (!is_ready()) {
     if (idle_work_ != nullptr && idle_work_(y)) continue;
-    slot.ready.wait(ready, std::memory_order_acquire);
+    // A condition variable sleeps at once; waiting on the atomic would first spin through
+    // sched_yield, which hands this thread's core to a worker for a whole time slice.
+    std::unique_lock<std::mutex> lock(handover_);
+    row_ready_.wait(lock, is_ready);
   }
   current_row_ = row;
   current_ = slot.exponents;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,9 @@ class RowComputer {
   std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};
   std::atomic<bool> released_{false};  // all workers have been started
+  // Rows handed over to a scan that sleeps until its row is there.
+  std::mutex handover_;
+  std::condition_variable row_ready_;
   bool (*idle_work_)(std::uint16_t row) = nullptr;
   // The scan's view of its row.
   std::int64_t current_row_ = -1;
