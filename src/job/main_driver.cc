@@ -87,7 +87,6 @@ int run_program(int argument_count, char** arguments) {
 
   std::string error;
   if (!save_job_files(names, params, error)) end_for_job_file(error);
-  pcx_forget_rows_ahead();
   platform::live_view_close();
   platform::end_program(kExitRegular);
 }

@@ -17,9 +17,18 @@ constexpr std::size_t kRowPlaneBytes = kPlanes * kRowAheadWidth;  // a row, by p
 constexpr std::size_t kMostCodedBytesPerRow = 2 * kRowPlaneBytes;
 
 // Rows 0 to coded_end.size() - 1: their pixels as read back, and the bytes they were coded to.
-std::vector<std::uint8_t> pixels_read;
-std::vector<std::uint8_t> coded_bytes;
-std::vector<std::size_t> coded_end;  // where each row's bytes end in coded_bytes
+struct RowsCoded {
+  std::vector<std::uint8_t> pixels_read;
+  std::vector<std::uint8_t> coded_bytes;
+  std::vector<std::size_t> coded_end;  // where each row's bytes end in coded_bytes
+};
+
+// Kept to the end of the process: the system takes its megabytes back at exit faster than a
+// destructor gives them back.
+RowsCoded& rows_coded() {
+  static RowsCoded& rows = *new RowsCoded;
+  return rows;
+}
 
 // Where a row is coded: a buffer of the stream's size, so that put_byte never writes it out.
 std::array<std::uint8_t, kPcxBufferBytes> row_buffer;
@@ -27,12 +36,14 @@ std::array<std::uint8_t, kPcxBufferBytes> row_buffer;
 }  // namespace
 
 void pcx_forget_rows_ahead() {
+  auto& [pixels_read, coded_bytes, coded_end] = rows_coded();
   pixels_read = {};
   coded_bytes = {};
   coded_end = {};
 }
 
 bool pcx_code_row_ahead(std::uint16_t finished_rows) {
+  auto& [pixels_read, coded_bytes, coded_end] = rows_coded();
   const std::size_t y = coded_end.size();
   if (y >= finished_rows || y >= kRowsAheadAtMost) return false;
   if (y == 0) {
@@ -70,6 +81,7 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows) {
 
 bool pcx_coded_ahead(std::uint16_t y, const std::uint8_t* pixel_bytes, const std::uint8_t*& coded,
                      std::size_t& count) {
+  const auto& [pixels_read, coded_bytes, coded_end] = rows_coded();
   if (y >= coded_end.size()) return false;
   const std::uint8_t* pixels = pixels_read.data() + std::size_t{y} * kRowPlaneBytes;
   if (std::memcmp(pixels, pixel_bytes, kRowPlaneBytes) != 0) return false;

@@ -396,7 +396,9 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
 }
 
 EmulatedCard& emulated_card() {
-  static EmulatedCard card(settings_from_environment_or_end());
+  // Kept to the end of the process: the system takes its megabytes back at exit faster than a
+  // destructor gives them back.
+  static EmulatedCard& card = *new EmulatedCard(settings_from_environment_or_end());
   return card;
 }
 
