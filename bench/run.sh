@@ -20,7 +20,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== engines: ns per orbit step (items_per_second = steps per second)"
-"$build/bench/exponent_bench" --benchmark_min_time=1 --benchmark_out="$work/engines.json" \
+# Five repetitions of each, and their medians: the machine may be shared, and a repetition that
+# loses a core to other work for a moment says little about the engine.
+"$build/bench/exponent_bench" --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/engines.json" \
   --benchmark_out_format=json
 echo
 echo "== saving the sample picture"
@@ -70,11 +73,13 @@ picture = statistics.median(pictures)
 _, report = run_once(timed=["/usr/bin/time", "-v"])
 rss_kib = int(next(l for l in report.splitlines() if "Maximum resident set size" in l).split()[-1])
 
-bench = {b["name"]: b for b in json.load(open(engines))["benchmarks"]}
+# The medians of the repetitions, by benchmark name.
+bench = {b["run_name"]: b for b in json.load(open(engines))["benchmarks"]
+         if b.get("aggregate_name") == "median"}
 literal = 1e9 / bench["literal_engine"]["items_per_second"]
 one = bench["fast_engine/real_time/threads:1"]
 many = next(b for n, b in bench.items() if n.startswith("fast_engine/real_time/threads:") and b is not one)
-threads = int(many["name"].rsplit(":", 1)[1])
+threads = int(many["run_name"].rsplit(":", 1)[1])
 fast1 = 1e9 / one["items_per_second"]
 
 print(f"program: median wall {wall * 1e3:.1f} ms of {runs} runs (min {walls[0] * 1e3:.1f}, "
