@@ -2,6 +2,9 @@
 // engine on one thread and on all of them. items_per_second counts orbit steps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,25 +31,103 @@ void literal_engine(benchmark::State& state) {
 }
 BENCHMARK(literal_engine)->Unit(benchmark::kMicrosecond);
 
-// Every thread computes a whole set of rows; the figures add up over the threads.
+// Rows spread over the picture for the fast engine: enough pieces of work for every thread.
+constexpr unsigned kFastRows = 120;
+
 void fast_engine(benchmark::State& state) {
-  if (state.thread_index() == 0) bench::prepare_sample_job();
-  static fast::FastJob job;
-  if (state.thread_index() == 0) job = fast::make_fast_job(exponent_settings, *active_log_table);
+  bench::prepare_sample_job();
+  const fast::FastJob job = fast::make_fast_job(exponent_settings, *active_log_table);
   std::vector<float> a, b;
-  bench::sample_points(8, a, b);
+  bench::sample_points(kFastRows, a, b);
   std::vector<float> out(a.size());
   for (auto _ : state) {
     fast::fast_exponents(job, a.data(), b.data(), a.size(), out.data());
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * a.size() * bench::kSampleStepsPerPoint);
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * a.size() * bench::kSampleStepsPerPoint));
 }
-BENCHMARK(fast_engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1);
-BENCHMARK(fast_engine)
+BENCHMARK(fast_engine)->Name("fast_engine/threads:1")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same points on every core, handed out as the scan hands out its work: in pieces of a
+// quarter row to whichever thread is free, the calling thread among them. A thread that loses
+// its core to other work for a moment then holds up no other.
+class PieceTeam {
+ public:
+  PieceTeam(unsigned threads, const fast::FastJob& job, const std::vector<float>& a,
+            const std::vector<float>& b, std::vector<float>& out)
+      : job_(job), a_(a), b_(b), out_(out) {
+    for (unsigned t = 1; t < threads; ++t) helpers_.emplace_back([this] { help(); });
+  }
+  ~PieceTeam() {
+    quitting_.store(true);
+    round_.fetch_add(1);
+    for (auto& helper : helpers_) helper.join();
+  }
+  // All points once, by all threads.
+  void run() {
+    next_.store(0);
+    busy_.store(static_cast<unsigned>(helpers_.size()));
+    round_.fetch_add(1);
+    compute_pieces();
+    while (busy_.load() != 0) pause();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = kPictureWidth / 4;
+
+  void compute_pieces() {
+    for (std::size_t first = next_.fetch_add(kPiece); first < a_.size();
+         first = next_.fetch_add(kPiece)) {
+      const std::size_t count = std::min(kPiece, a_.size() - first);
+      fast::fast_exponents(job_, a_.data() + first, b_.data() + first, count, out_.data() + first);
+    }
+  }
+  // Between rounds the threads spin rather than sleep: waking them would be timed too.
+  void help() {
+    for (unsigned seen = 0;;) {
+      while (round_.load() == seen) pause();
+      seen = round_.load();
+      if (quitting_.load()) return;
+      compute_pieces();
+      busy_.fetch_sub(1);
+    }
+  }
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  const fast::FastJob& job_;
+  const std::vector<float>& a_;
+  const std::vector<float>& b_;
+  std::vector<float>& out_;
+  std::vector<std::thread> helpers_;
+  std::atomic<unsigned> round_{0};
+  std::atomic<std::size_t> next_{0};
+  std::atomic<unsigned> busy_{0};
+  std::atomic<bool> quitting_{false};
+};
+
+void fast_engine_all_threads(benchmark::State& state) {
+  bench::prepare_sample_job();
+  const fast::FastJob job = fast::make_fast_job(exponent_settings, *active_log_table);
+  std::vector<float> a, b;
+  bench::sample_points(kFastRows, a, b);
+  std::vector<float> out(a.size());
+  PieceTeam team(fast::worker_thread_count(), job, a, b, out);
+  for (auto _ : state) {
+    team.run();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * a.size() * bench::kSampleStepsPerPoint));
+}
+BENCHMARK(fast_engine_all_threads)
+    ->Name("fast_engine/threads:" + std::to_string(fast::worker_thread_count()))
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Threads(static_cast<int>(fast::worker_thread_count()));
+    ->UseRealTime();
 
 // The whole sample picture as the scan gets it: the worker threads of the row computer on every
 // core, the calling thread taking each pixel's exponent in scan order.

@@ -77,9 +77,9 @@ rss_kib = int(next(l for l in report.splitlines() if "Maximum resident set size"
 bench = {b["run_name"]: b for b in json.load(open(engines))["benchmarks"]
          if b.get("aggregate_name") == "median"}
 literal = 1e9 / bench["literal_engine"]["items_per_second"]
-one = bench["fast_engine/real_time/threads:1"]
-many = next(b for n, b in bench.items() if n.startswith("fast_engine/real_time/threads:") and b is not one)
-threads = int(many["run_name"].rsplit(":", 1)[1])
+one = bench["fast_engine/threads:1/real_time"]
+many = next(b for n, b in bench.items() if n.startswith("fast_engine/threads:") and b is not one)
+threads = int(many["run_name"].split("/")[1].split(":")[1])
 fast1 = 1e9 / one["items_per_second"]
 
 print(f"program: median wall {wall * 1e3:.1f} ms of {runs} runs (min {walls[0] * 1e3:.1f}, "
