@@ -31,21 +31,29 @@ void literal_engine(benchmark::State& state) {
 }
 BENCHMARK(literal_engine)->Unit(benchmark::kMicrosecond);
 
-// Rows spread over the picture for the fast engine: enough pieces of work for every thread.
-constexpr unsigned kFastRows = 120;
+// The fast engine's points: 120 rows spread over the picture, enough pieces of work for every
+// thread.
+struct FastPoints {
+  FastPoints() {
+    bench::prepare_sample_job();
+    job = fast::make_fast_job(exponent_settings, *active_log_table);
+    bench::sample_points(120, a, b);
+    out.resize(a.size());
+  }
+  std::int64_t steps(benchmark::IterationCount iterations) const {
+    return static_cast<std::int64_t>(iterations * a.size() * bench::kSampleStepsPerPoint);
+  }
+  fast::FastJob job;
+  std::vector<float> a, b, out;
+};
 
 void fast_engine(benchmark::State& state) {
-  bench::prepare_sample_job();
-  const fast::FastJob job = fast::make_fast_job(exponent_settings, *active_log_table);
-  std::vector<float> a, b;
-  bench::sample_points(kFastRows, a, b);
-  std::vector<float> out(a.size());
+  FastPoints p;
   for (auto _ : state) {
-    fast::fast_exponents(job, a.data(), b.data(), a.size(), out.data());
-    benchmark::DoNotOptimize(out.data());
+    fast::fast_exponents(p.job, p.a.data(), p.b.data(), p.a.size(), p.out.data());
+    benchmark::DoNotOptimize(p.out.data());
   }
-  state.SetItemsProcessed(
-      static_cast<std::int64_t>(state.iterations() * a.size() * bench::kSampleStepsPerPoint));
+  state.SetItemsProcessed(p.steps(state.iterations()));
 }
 BENCHMARK(fast_engine)->Name("fast_engine/threads:1")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -111,18 +119,13 @@ class PieceTeam {
 };
 
 void fast_engine_all_threads(benchmark::State& state) {
-  bench::prepare_sample_job();
-  const fast::FastJob job = fast::make_fast_job(exponent_settings, *active_log_table);
-  std::vector<float> a, b;
-  bench::sample_points(kFastRows, a, b);
-  std::vector<float> out(a.size());
-  PieceTeam team(fast::worker_thread_count(), job, a, b, out);
+  FastPoints p;
+  PieceTeam team(fast::worker_thread_count(), p.job, p.a, p.b, p.out);
   for (auto _ : state) {
     team.run();
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(p.out.data());
   }
-  state.SetItemsProcessed(
-      static_cast<std::int64_t>(state.iterations() * a.size() * bench::kSampleStepsPerPoint));
+  state.SetItemsProcessed(p.steps(state.iterations()));
 }
 BENCHMARK(fast_engine_all_threads)
     ->Name("fast_engine/threads:" + std::to_string(fast::worker_thread_count()))
