@@ -20,10 +20,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== engines: ns per orbit step (items_per_second = steps per second)"
-# Five repetitions of each, and their medians: the machine may be shared, and a repetition that
-# loses a core to other work for a moment says little about the engine.
+# Five repetitions of each, and the fastest of them: the machine may be shared, and other work
+# only ever adds time to a repetition (a core it shares slows it down without any steal time).
 "$build/bench/exponent_bench" --benchmark_min_time=0.5 --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_out="$work/engines.json" \
+  --benchmark_display_aggregates_only=true --benchmark_out="$work/engines.json" \
   --benchmark_out_format=json
 echo
 echo "== saving the sample picture"
@@ -73,9 +73,12 @@ picture = statistics.median(pictures)
 _, report = run_once(timed=["/usr/bin/time", "-v"])
 rss_kib = int(next(l for l in report.splitlines() if "Maximum resident set size" in l).split()[-1])
 
-# The medians of the repetitions, by benchmark name.
-bench = {b["run_name"]: b for b in json.load(open(engines))["benchmarks"]
-         if b.get("aggregate_name") == "median"}
+# The fastest repetition of each benchmark, by name.
+bench = {}
+for b in json.load(open(engines))["benchmarks"]:
+    if b.get("run_type") != "iteration": continue
+    best = bench.get(b["run_name"])
+    if best is None or b["items_per_second"] > best["items_per_second"]: bench[b["run_name"]] = b
 literal = 1e9 / bench["literal_engine"]["items_per_second"]
 one = bench["fast_engine/threads:1/real_time"]
 many = next(b for n, b in bench.items() if n.startswith("fast_engine/threads:") and b is not one)
