@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/fast/exact_arithmetic.h"
+
 float log_step = 0;
 float log_scale = 0;
 
 namespace {
 
-// The bits a double loses when it is rounded to single, and their value halfway between two
-// singles.
-constexpr std::uint64_t kSingleDropMask = (std::uint64_t{1} << 29) - 1;
-constexpr std::int64_t kSingleHalfway = std::int64_t{1} << 28;
 // How many units of the double's last place it must lie from such a halfway point.
 constexpr std::int64_t kClearance = 16;
 
@@ -25,8 +23,8 @@ constexpr std::int64_t kClearance = 16;
 float single_precision_log(float x) {
   const double estimate = std::log(static_cast<double>(x));
   const auto dropped =
-      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(estimate) & kSingleDropMask);
-  const std::int64_t from_halfway = dropped - kSingleHalfway;
+      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(estimate) & fast::kSingleDropMask);
+  const std::int64_t from_halfway = dropped - static_cast<std::int64_t>(fast::kSingleHalfway);
   if (estimate != 0.0 && (from_halfway > kClearance || from_halfway < -kClearance)) {
     return static_cast<float>(estimate);
   }

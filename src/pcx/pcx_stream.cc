@@ -14,14 +14,7 @@ namespace {
 
 std::string write_failure;
 
-void store(std::uint8_t byte) {
-  if (pcx_pos > kPcxBufferBytes) {
-    pcx_write_to_file(pcx_buffer, kPcxBufferBytes);
-    pcx_pos = 1;
-  }
-  pcx_buffer[pcx_pos - 1] = byte;
-  ++pcx_pos;
-}
+void store(std::uint8_t byte) { pcx_put_coded(&byte, 1); }
 
 }  // namespace
 

@@ -17,8 +17,8 @@ constexpr std::uint8_t kRowMarkGrey = 250;
 
 // One screen row, plane by plane (red, green, blue), indexed by the absolute column.
 std::array<std::array<std::uint8_t, kPlaneRowBytes>, 3> line_planes;
-// One whole row as display memory holds it.
-std::array<std::uint8_t, 3 * kRowAheadWidth> row_pixels;
+// One screen row as display memory holds it, three bytes a pixel.
+std::array<std::uint8_t, 3 * kPlaneRowBytes> row_pixels;
 
 bool save_succeeded = false;
 std::string save_error;
@@ -41,20 +41,17 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
   // Even when the file is lost the whole rectangle is read and marked, as the user expects.
   for (unsigned y = y1; y <= y2; ++y) {
     const auto row = static_cast<std::int32_t>(y);
-    if (whole_rows) {
-      // A row coded ahead that the screen still shows needs no coding, nor sorting into planes.
-      vesa_get_row_bytes(row, 0, kRowAheadWidth - 1, row_pixels.data());
-      const std::uint8_t* coded = nullptr;
-      std::size_t coded_count = 0;
-      if (pcx_coded_ahead(static_cast<std::uint16_t>(y), row_pixels.data(), coded, coded_count)) {
-        pcx_put_coded(coded, coded_count);
-      } else {
-        vesa_bytes_to_planes(row_pixels.data(), kRowAheadWidth, line_planes[0].data(),
-                             line_planes[1].data(), line_planes[2].data());
-        for (const auto& plane : line_planes) pcx_code_plane_row(plane.data(), width);
-      }
+    vesa_get_row_bytes(row, x1, x2, row_pixels.data());
+    // A whole row coded ahead that the screen still shows needs no coding, nor sorting into
+    // planes.
+    const std::uint8_t* coded = nullptr;
+    std::size_t coded_count = 0;
+    if (whole_rows &&
+        pcx_coded_ahead(static_cast<std::uint16_t>(y), row_pixels.data(), coded, coded_count)) {
+      pcx_put_coded(coded, coded_count);
     } else {
-      vesa_get_row(row, x1, x2, &line_planes[0][x1], &line_planes[1][x1], &line_planes[2][x1]);
+      vesa_bytes_to_planes(row_pixels.data(), width, &line_planes[0][x1], &line_planes[1][x1],
+                           &line_planes[2][x1]);
       for (const auto& plane : line_planes) pcx_code_plane_row(&plane[x1], width);
     }
     // The row is encoded already, so the mark shows progress without reaching the file.

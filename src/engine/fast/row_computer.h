@@ -2,9 +2,9 @@
 // at a time, while the scan takes them in row order. Pieces smaller than a row let the workers
 // end nearly together at the picture's end. There is room for every row of the picture (1.2 MB),
 // so a row that takes long (its orbits need the careful path often) never keeps the other
-// workers waiting while the scan waits for it; stopping is quick all the same. Rows are claimed
-// and handed over through atomics; a thread sleeps (and is woken) only when it really has to
-// wait.
+// workers waiting while the scan waits for it; stopping is quick all the same. Pieces are claimed
+// through an atomic count; a finished row is marked ready under a mutex, and the scan sleeps on
+// a condition variable only when its row is not ready and it has nothing else to do.
 #pragma once
 
 #include <atomic>
