@@ -2,6 +2,7 @@
 // 23-character form.
 #include "job/param_file.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,25 @@ std::uint16_t fail(std::uint16_t status, const std::string& path, const std::str
 std::uint16_t fail_with_system_text(std::uint16_t status, const std::string& path,
                                     const char* what) {
   return fail(status, path, std::string(what) + ": " + platform::file_system().last_error());
+}
+
+// The word as it can be read on a terminal: a byte that is not printable ASCII (and the
+// backslash that introduces such an escape) shown as an escape, so that no reason is invisible.
+std::string printable_word(const std::string& word) {
+  std::string shown;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte > 32 && byte < 127) {
+      shown += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    }
+  }
+  return shown;
 }
 
 // Reads the record's fields in file order; false at the first malformed number, whose field
@@ -91,7 +111,7 @@ std::uint16_t load_params(const std::string& path, FractalParams& params) {
     file->close();
     return fail(kStatusMalformedNumber, path,
                 "line " + std::to_string(reader.word_line()) + " holds the malformed word \"" +
-                    reader.word() + "\"");
+                    printable_word(reader.word()) + "\"");
   }
   if (!file->close()) return fail_with_system_text(kStatusCannotClose, path, "cannot close");
   return kStatusOk;

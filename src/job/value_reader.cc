@@ -1,5 +1,8 @@
 #include "job/value_reader.h"
 
+#include <algorithm>
+#include <array>
+
 #include "job/number_words.h"
 
 namespace {
@@ -8,6 +11,7 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kCtrlZ = 26;
 constexpr int kLastSeparator = 32;  // words are runs of characters above this code
+constexpr std::array<unsigned char, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
 
 }  // namespace
 
@@ -17,7 +21,24 @@ void FileCharSource::fill() {
   if (size_ == 0) ended_ = true;
 }
 
+// Some editors put a byte-order mark in front of a UTF-8 text; it is no part of the first value.
+void FileCharSource::skip_byte_order_mark() {
+  started_ = true;
+  fill();
+  while (size_ > 0 && size_ < kByteOrderMark.size()) {
+    // A short read is not yet the end: gather the first bytes before looking at them.
+    const std::size_t more = file_.read(block_ + size_, kBlockBytes - size_);
+    if (more == 0) break;
+    size_ += more;
+  }
+  if (size_ >= kByteOrderMark.size() &&
+      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), block_)) {
+    position_ = kByteOrderMark.size();
+  }
+}
+
 int FileCharSource::peek_byte() {
+  if (!started_) skip_byte_order_mark();
   if (ended_) return kEnd;
   if (position_ == size_) fill();
   if (ended_) return kEnd;
@@ -31,7 +52,7 @@ int FileCharSource::peek_byte() {
 
 int FileCharSource::peek() {
   const int byte = peek_byte();
-  return byte == kCarriageReturn ? kLineEnd : byte;
+  return byte == kCarriageReturn || byte == kLineFeed ? kLineEnd : byte;
 }
 
 void FileCharSource::advance() {

@@ -24,8 +24,10 @@ class CharSource {
   virtual void advance() = 0;
 };
 
-// A file's bytes: CR ends a line and takes a directly following LF with it; a lone LF is an
-// ordinary character. The input ends at the physical end or at the first Ctrl-Z.
+// A file's bytes: CR ends a line and takes a directly following LF with it, and a lone LF ends
+// a line too, so files saved by editors that write LF line ends read as they look. A UTF-8
+// byte-order mark at the very start is skipped. The input ends at the physical end or at the
+// first Ctrl-Z.
 class FileCharSource : public CharSource {
  public:
   static constexpr std::size_t kBlockBytes = 512;
@@ -37,12 +39,14 @@ class FileCharSource : public CharSource {
  private:
   int peek_byte();
   void fill();
+  void skip_byte_order_mark();
 
   platform::RawFile& file_;
   unsigned char block_[kBlockBytes] = {};
   std::size_t size_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
+  bool started_ = false;
 };
 
 // Lines typed at the console, each followed by its line end. A new line is asked for only
