@@ -1,5 +1,8 @@
 #include "job/job_files.h"
 
+#include <memory>
+#include <vector>
+
 #include "job/param_file.h"
 #include "pcx/pcx.h"
 #include "platform/files.h"
@@ -30,19 +33,59 @@ bool target_is_replaceable(const std::string& name, std::string& error) {
   return true;
 }
 
-// A failed write or close of a staging file is told as a failure of the job file the user
-// knows; a staging file that cannot even be created (something stands in its place) is named.
-std::string about_target(std::string message, const std::string& stage, const std::string& target) {
-  const bool names_stage = message.compare(0, stage.size(), stage) == 0;
-  const bool create_failed = message.compare(stage.size(), 15, ": cannot create") == 0;
-  if (names_stage && !create_failed) message.replace(0, stage.size(), target);
-  return message;
+// A failure of a staging file is told as a failure of the job file the user knows.
+std::string about_target(const std::string& message, const std::string& stage,
+                         const std::string& target) {
+  if (message.compare(0, stage.size(), stage) != 0) return message;
+  return target + message.substr(stage.size());
+}
+
+// A staging file made and removed again: what the save will need of the directory.
+bool staging_file_can_be_made(const std::string& target, std::string& error) {
+  platform::FileSystem& files = platform::file_system();
+  const std::string stage = target + kStagingSuffix;
+  const std::unique_ptr<platform::RawFile> file = files.create(stage);
+  if (file == nullptr) {
+    error = target + ": cannot create: " + files.last_error();
+    return false;
+  }
+  file->close();
+  files.remove(stage);
+  return true;
+}
+
+// The name of a job file as found: the name as formed unless only one file that differs from it
+// in case exists.
+bool find_one(std::string& name, std::string& error) {
+  platform::FileSystem& files = platform::file_system();
+  if (files.find_file(name)) return true;
+  const std::vector<std::string> others = files.files_differing_in_case(name);
+  if (others.size() == 1) name = others.front();
+  if (others.size() <= 1) return true;
+  error = name + ": several files differ from this name only in case:";
+  for (std::size_t i = 0; i < others.size(); ++i) error += (i == 0 ? " " : ", ") + others[i];
+  error += "; rename all but one";
+  return false;
 }
 
 }  // namespace
 
 JobFileNames job_file_names(const std::string& job_name) {
   return {file_name_for(job_name, ".dta"), file_name_for(job_name, ".pcx")};
+}
+
+bool find_job_files(const std::string& job_name, JobFileNames& names, std::string& error) {
+  names = job_file_names(job_name);
+  return find_one(names.parameter_file, error) && find_one(names.picture_file, error);
+}
+
+bool job_files_can_be_saved(const JobFileNames& names, std::string& error) {
+  for (const std::string* name : {&names.parameter_file, &names.picture_file}) {
+    if (!target_is_replaceable(*name, error) || !staging_file_can_be_made(*name, error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool save_job_files(const JobFileNames& names, const FractalParams& params, std::string& error) {

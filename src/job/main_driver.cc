@@ -25,8 +25,11 @@ constexpr int kExitRegular = 0;
 constexpr int kExitNoDisplayMode = 1;
 constexpr int kExitJobFile = 2;
 
-// Exit code 2 is silent on the screen; the reason goes to standard error.
+// Exit code 2 is silent on the screen; the reason goes to standard error, on a line of its own
+// below a terminal view.
 [[noreturn]] void end_for_job_file(const std::string& reason) {
+  platform::live_view_close();
+  std::fflush(stdout);
   std::fprintf(stderr, "lyapunov: %s\n", reason.c_str());
   platform::end_program(kExitJobFile);
 }
@@ -57,14 +60,22 @@ int run_program(int argument_count, char** arguments) {
 
   const std::string job_name = job_name_from(argument_count, arguments);
   platform::live_view_set_job_name(job_name);
-  const JobFileNames names = job_file_names(job_name);
+  JobFileNames names;
+  std::string error;
+  if (!find_job_files(job_name, names, error)) end_for_job_file(error);
   const bool resumed = platform::file_system().find_file(names.parameter_file);
 
   FractalParams params;
+  if (resumed && load_params(names.parameter_file, params) != 0) {
+    end_for_job_file(param_file_error());
+  }
+  // Before the dialogue and the scan, so that neither is spent on a job that cannot be kept.
+  if (!job_files_can_be_saved(names, error)) end_for_job_file(error);
+  std::string picture_problem;
   if (resumed) {
-    if (load_params(names.parameter_file, params) != 0) end_for_job_file(param_file_error());
     require_vesa();
     pcx_load(0, 0, 639, 479, names.picture_file);
+    picture_problem = pcx_load_problem();
   } else {
     enter_params(params);
     require_vesa();
@@ -85,8 +96,12 @@ int run_program(int argument_count, char** arguments) {
   active_log_table = nullptr;
   platform::heap_return(table);
 
-  std::string error;
   if (!save_job_files(names, params, error)) end_for_job_file(error);
   platform::live_view_close();
+  if (!picture_problem.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
+                 picture_problem.c_str());
+  }
   platform::end_program(kExitRegular);
 }

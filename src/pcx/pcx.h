@@ -21,3 +21,8 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows);
 // the disk, and why not.
 bool pcx_save_succeeded();
 const std::string& pcx_save_error();
+
+// pcx_load paints whatever it finds; afterwards this tells, naming the file, why the picture
+// painted may not be the one saved: the file cannot be opened, or its header gives another size.
+// Empty when neither.
+const std::string& pcx_load_problem();

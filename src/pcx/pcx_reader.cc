@@ -35,6 +35,24 @@ void decode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
   }
 }
 
+std::string load_problem;
+
+std::uint16_t header_word(const std::array<std::uint8_t, kPcxHeaderBytes>& header, std::size_t at) {
+  return static_cast<std::uint16_t>(header[at] | header[at + 1] << 8);
+}
+
+// What a header says against the rectangle to be painted: its size in pixels, when it differs.
+std::string size_problem(const std::array<std::uint8_t, kPcxHeaderBytes>& header,
+                         std::size_t header_bytes, unsigned width, unsigned height) {
+  if (header_bytes < kPcxHeaderBytes) return "holds no whole picture header";
+  constexpr std::size_t kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10;
+  const int file_width = header_word(header, kXmax) - header_word(header, kXmin) + 1;
+  const int file_height = header_word(header, kYmax) - header_word(header, kYmin) + 1;
+  if (file_width == static_cast<int>(width) && file_height == static_cast<int>(height)) return "";
+  return "is a picture of " + std::to_string(file_width) + " x " + std::to_string(file_height) +
+         " pixels, not " + std::to_string(width) + " x " + std::to_string(height);
+}
+
 // The job's picture is worth reading even from a file that may not be written to.
 std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
   auto& files = platform::file_system();
@@ -46,9 +64,18 @@ std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
 
 void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path) {
+  load_problem.clear();
   pcx_file = open_picture(path);
   // Without a file there is nothing to paint: the screen stays as it is.
-  if (!pcx_file) return;
+  if (!pcx_file) {
+    load_problem = path + ": cannot open: " + platform::file_system().last_error();
+    return;
+  }
+  // The header is only looked at, to tell the user; the rectangle stays the caller's.
+  std::array<std::uint8_t, kPcxHeaderBytes> header{};
+  const std::size_t header_bytes = pcx_file->read(header.data(), header.size());
+  const std::string problem = size_problem(header, header_bytes, x2 - x1 + 1u, y2 - y1 + 1u);
+  if (!problem.empty()) load_problem = path + ": " + problem;
   pcx_take_buffer();
   pcx_file->seek(kPcxHeaderBytes);
   pcx_pos = kPcxPosRefillFirst;
@@ -66,3 +93,5 @@ void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
   pcx_file.reset();
   pcx_return_buffer();
 }
+
+const std::string& pcx_load_problem() { return load_problem; }

@@ -1,11 +1,13 @@
 // Files on a POSIX file system.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +124,23 @@ class PosixFile : public RawFile {
 
 class PosixFileSystem : public FileSystem {
  public:
+  std::vector<std::string> files_differing_in_case(const std::string& name) override {
+    const std::string directory(directory_part(name));
+    const std::string_view last_part = std::string_view(name).substr(directory.size());
+    std::vector<std::string> found;
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (listing == nullptr) return found;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view entry_name = entry->d_name;
+      if (entry_name == last_part || !same_name_ignoring_case(entry_name, last_part)) continue;
+      const std::string path = directory + std::string(entry_name);
+      if (find_file(path)) found.push_back(path);
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   bool find_file(const std::string& name) override {
     struct stat status;
     if (::stat(name.c_str(), &status) != 0) return false;
@@ -199,8 +218,8 @@ class PosixFileSystem : public FileSystem {
 
   // A rename is durable only once the directory entry is on the disk too.
   static void sync_directory_of(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string_view part = directory_part(name);
+    const std::string directory = part.empty() ? "." : std::string(part);
     const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return;
     ::fsync(descriptor);
@@ -211,6 +230,22 @@ class PosixFileSystem : public FileSystem {
 FileSystem* replacement_file_system = nullptr;
 
 }  // namespace
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view directory_part(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+}
 
 FileSystem& file_system() {
   static PosixFileSystem posix_file_system;

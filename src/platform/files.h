@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +16,11 @@ inline constexpr std::size_t kMaxFileNameChars = 79;
 std::string file_layer_name(std::string_view name);
 
 enum class OpenMode { read, read_write };
+
+// Whether two names are equal when the case of ASCII letters is ignored.
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+// The directory part of a name, its final slash included ("" for none), and the rest.
+std::string_view directory_part(std::string_view name);
 
 class RawFile {
  public:
@@ -36,6 +42,10 @@ class FileSystem {
   // hidden files count); false for a directory or on any failure of the search.
   virtual bool find_file(const std::string& name) = 0;
   virtual bool directory_exists(const std::string& name) = 0;
+  // The other non-directory files in name's directory whose names differ from its last part
+  // only in the case of ASCII letters (OLDJOB.DTA beside oldjob.dta), sorted, with name's
+  // directory in front: the files a search that ignores case, as DOS did, would also find.
+  virtual std::vector<std::string> files_differing_in_case(const std::string& name) = 0;
   // A file nobody may write, whoever runs the program (root included): the read-only attribute.
   // When true, last_error() tells why.
   virtual bool is_read_only(const std::string& name) = 0;

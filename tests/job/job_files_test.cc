@@ -98,13 +98,114 @@ TEST_F(JobFilesTest, BlockedTargetsAreReportedBeforeAnythingIsReplaced) {
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
 }
 
-TEST_F(JobFilesTest, AStagingNameThatCannotBeCreatedIsNamed) {
+TEST_F(JobFilesTest, AStagingFileThatCannotBeCreatedIsToldAsItsJobFile) {
   files_.add_file("job.dta", "old parameters");
   files_.add_directory("job.pcx.new");
   std::string error;
   EXPECT_FALSE(save_job_files(names_, params_, error));
-  EXPECT_EQ(error, "job.pcx.new: cannot create: Is a directory");
+  EXPECT_EQ(error, "job.pcx: cannot create: Is a directory");
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+}
+
+TEST_F(JobFilesTest, TheCheckBeforeTheScanFindsWhatTheSaveWouldMeetAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    const char* directory;  // made in this place
+    const char* read_only;  // a job file made read-only
+    const char* error;      // empty: the save can go ahead
+  };
+  const Case cases[] = {
+      {"nothing in the way", nullptr, nullptr, ""},
+      {"a read-only parameter file", nullptr, "job.dta",
+       "job.dta: cannot create: Permission denied"},
+      {"a read-only picture file", nullptr, "job.pcx", "job.pcx: cannot create: Permission denied"},
+      {"a directory as the picture file", "job.pcx", nullptr,
+       "job.pcx: cannot create: Is a directory"},
+      {"a directory as a staging file", "job.dta.new", nullptr,
+       "job.dta: cannot create: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.add_file("job.dta", "old parameters");
+    if (c.directory != nullptr) files.add_directory(c.directory);
+    if (c.read_only != nullptr) {
+      files.add_file(c.read_only, "kept");
+      files.make_read_only(c.read_only);
+    }
+    const std::vector<std::string> before = files.file_names();
+    std::string error;
+    EXPECT_EQ(job_files_can_be_saved(names_, error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(files.file_names(), before);
+    // What the check lets through, the save does.
+    if (std::string(c.error).empty()) {
+      EXPECT_TRUE(save_job_files(names_, params_, error)) << error;
+    }
+  }
+}
+
+TEST(FindJobFilesTest, TakesANameThatDiffersOnlyInCaseWhenTheExactOneIsMissing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool found;
+    JobFileNames names;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"none", {}, true, {"job.dta", "job.pcx"}, ""},
+      {"exact names", {"job.dta", "job.pcx", "JOB.DTA"}, true, {"job.dta", "job.pcx"}, ""},
+      {"DOS names", {"JOB.DTA", "Job.Pcx"}, true, {"JOB.DTA", "Job.Pcx"}, ""},
+      {"exact parameter file, DOS picture",
+       {"job.dta", "JOB.PCX"},
+       true,
+       {"job.dta", "JOB.PCX"},
+       ""},
+      {"other names are not candidates",
+       {"JOBS.DTA", "job.dta.new", "JOB.DTA.NEW"},
+       true,
+       {"job.dta", "job.pcx"},
+       ""},
+      {"two candidates",
+       {"JOB.DTA", "Job.dta"},
+       false,
+       {},
+       "job.dta: several files differ "
+       "from this name only in case: JOB.DTA, Job.dta; rename all but one"},
+      {"two picture candidates",
+       {"JOB.DTA", "JOB.PCX", "job.PCX"},
+       false,
+       {},
+       "job.pcx: several "
+       "files differ from this name only in case: JOB.PCX, job.PCX; rename all but one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    for (const std::string& name : c.files) files.add_file(name, "");
+    files.add_directory("JOB.pcx");  // a directory is never a job file
+    JobFileNames names;
+    std::string error;
+    EXPECT_EQ(find_job_files("job", names, error), c.found);
+    EXPECT_EQ(error, c.error);
+    if (c.found) {
+      EXPECT_EQ(names.parameter_file, c.names.parameter_file);
+      EXPECT_EQ(names.picture_file, c.names.picture_file);
+    }
+  }
+}
+
+TEST(FindJobFilesTest, LooksOnlyInTheJobsDirectory) {
+  MemoryFileSystem files;
+  files.add_file("old/JOB.DTA", "");
+  files.add_file("OLD/job.pcx", "");
+  files.add_file("JOB.PCX", "");
+  JobFileNames names;
+  std::string error;
+  ASSERT_TRUE(find_job_files("old/job", names, error)) << error;
+  EXPECT_EQ(names.parameter_file, "old/JOB.DTA");
+  EXPECT_EQ(names.picture_file, "old/job.pcx");
 }
 
 TEST_F(JobFilesTest, AFailedRenameRemovesTheStagingFiles) {

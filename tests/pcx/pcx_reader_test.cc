@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pcx/pcx.h"
+#include "pcx/pcx_header.h"
 #include "pcx_test_helpers.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
@@ -102,7 +103,7 @@ TEST_F(ReaderTest, CodesFillExactlyOnePlaneRowEach) {
   }
 }
 
-TEST_F(ReaderTest, HeaderIsNeverLookedAt) {
+TEST_F(ReaderTest, HeaderNeverChangesWhatIsPainted) {
   const std::string data = bytes({0xC2, 0x10, 0x20, 0xC1, 0xE0, 0xC1, 0xF1, 0x00});
   const std::vector<Rgb> expected = {{0x10, 0x20, 0xF1}, {0x10, 0xE0, 0x00}};
   const std::string headers[] = {full_screen_header(), std::string(128, '\xFF'),
@@ -112,6 +113,7 @@ TEST_F(ReaderTest, HeaderIsNeverLookedAt) {
     files.add_file("TWO.pcx", header + data);
     pcx_load(50, 60, 51, 60, "TWO.pcx");
     EXPECT_EQ(read_screen({50, 60, 51, 60}), expected);
+    EXPECT_NE(pcx_load_problem(), "") << "the header does not describe a 2 x 1 picture";
   }
 }
 
@@ -133,6 +135,41 @@ TEST_F(ReaderTest, SavedScreenComesBackPixelForPixel) {
   }
 }
 
+std::string header_of(std::uint16_t x2, std::uint16_t y2) {
+  const auto header = pcx_header_bytes(pcx_header_for(0, 0, x2, y2));
+  return std::string(header.begin(), header.end());
+}
+
+TEST_F(ReaderTest, TellsWhyThePicturePaintedMayNotBeTheOneSaved) {
+  files.add_directory("DIR.pcx");
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no such file
+    std::string contents;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a whole-screen picture", "JOB.pcx", full_screen_header(), ""},
+      {"no file", nullptr, "", "JOB.pcx: cannot open: No such file or directory"},
+      {"a directory in its place", "DIR.pcx", "", "DIR.pcx: cannot open: Is a directory"},
+      {"another size", "JOB.pcx", header_of(799, 599),
+       "JOB.pcx: is a picture of 800 x 600 pixels, not 640 x 480"},
+      {"a narrower one", "JOB.pcx", header_of(639, 199) + std::string(5000, '\x11'),
+       "JOB.pcx: is a picture of 640 x 200 pixels, not 640 x 480"},
+      {"an empty file", "JOB.pcx", "", "JOB.pcx: holds no whole picture header"},
+      {"a header cut short", "JOB.pcx", full_screen_header().substr(0, 127),
+       "JOB.pcx: holds no whole picture header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.remove("JOB.pcx");
+    if (c.file != nullptr && std::string(c.file) == "JOB.pcx")
+      files.add_file("JOB.pcx", c.contents);
+    pcx_load(0, 0, 639, 479, c.file != nullptr ? c.file : "JOB.pcx");
+    EXPECT_EQ(pcx_load_problem(), c.problem);
+  }
+}
+
 TEST_F(ReaderTest, ReadOnlyPictureIsStillRead) {
   vesa_put_pixel(0, 0, 1, 2, 3);
   pcx_save(0, 0, 0, 0, "JOB.pcx");
@@ -144,6 +181,7 @@ TEST_F(ReaderTest, ReadOnlyPictureIsStillRead) {
   pcx_load(0, 0, 0, 0, "JOB.pcx");
 
   EXPECT_EQ(pixel_at(0, 0), (Rgb{1, 2, 3}));
+  EXPECT_EQ(pcx_load_problem(), "");
   const std::vector<std::string> operations(files.log().begin() + earlier_operations,
                                             files.log().end());
   EXPECT_EQ(operations, (std::vector<std::string>{"open read_write JOB.pcx", "open read JOB.pcx",

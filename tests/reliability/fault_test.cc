@@ -150,9 +150,10 @@ TEST(FileSystemFaultTest, ReadOnlyFileSystemKeepsTheJob) {
   const JobFiles before = job_files_in(disk.path());
   ASSERT_TRUE(disk.remount("ro"));
 
-  // The job is read and computed; only its save fails, at the parameter file that comes first.
-  const ProcessResult failed = run_job(disk.path(), kLongAnswers, key_after(0.1));
-  expect_failure(failed, "job.dta: cannot create: ");
+  // The job is read, and refused before its scan: the save would fail at the parameter file.
+  const ProcessResult failed = run_job(disk.path(), kLongAnswers);
+  expect_failure(failed, "job.dta: cannot create: Read-only file system");
+  EXPECT_EQ(failed.output.find('\a'), std::string::npos) << "the scan started";
   EXPECT_TRUE(job_files_in(disk.path()) == before);
 
   ASSERT_TRUE(disk.remount("rw"));
@@ -188,7 +189,8 @@ TEST(FileSystemFaultTest, DirectoryWhereAJobFileBelongs) {
       for (const std::string& name : expected) names += name + "\n";
       EXPECT_EQ(listing(directory.path()), names);
     } else {
-      EXPECT_NE(failed.output.find("amin : "), std::string::npos) << "asked as a new job";
+      // Not a resumed job (that would fail to open it), and refused before its dialogue.
+      EXPECT_EQ(failed.output.find("amin : "), std::string::npos) << failed.output;
       EXPECT_EQ(listing(directory.path()), "job.dta\n");
     }
   }

@@ -84,6 +84,21 @@ bool MemoryFileSystem::find_file(const std::string& name) {
   return files_.count(name) != 0;
 }
 
+std::vector<std::string> MemoryFileSystem::files_differing_in_case(const std::string& name) {
+  log_.push_back("list beside " + name);
+  const std::string_view directory = platform::directory_part(name);
+  std::vector<std::string> found;
+  for (const auto& [file, contents] : files_) {
+    const std::string_view file_view = file;
+    if (file == name || platform::directory_part(file_view) != directory) continue;
+    if (platform::same_name_ignoring_case(file_view.substr(directory.size()),
+                                          std::string_view(name).substr(directory.size()))) {
+      found.push_back(file);
+    }
+  }
+  return found;  // the map keeps them sorted
+}
+
 std::unique_ptr<platform::RawFile> MemoryFileSystem::open(const std::string& name,
                                                           platform::OpenMode mode) {
   const bool writable = mode == platform::OpenMode::read_write;

@@ -38,6 +38,7 @@ class MemoryFileSystem : public platform::FileSystem {
 
   bool find_file(const std::string& name) override;
   bool directory_exists(const std::string& name) override { return directories_.count(name) != 0; }
+  std::vector<std::string> files_differing_in_case(const std::string& name) override;
   bool is_read_only(const std::string& name) override {
     if (read_only_.count(name) == 0) return false;
     last_error_ = "Permission denied";

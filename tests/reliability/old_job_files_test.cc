@@ -1,0 +1,208 @@
+// Job files as users bring them: typed in an editor that ends lines with LF or puts a byte-order
+// mark in front, kept from DOS under upper-case names, or in a place that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "job_fixture.h"
+
+namespace reliability {
+namespace {
+
+using testing_support::file_exists;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::TemporaryDirectory;
+using testing_support::write_file;
+
+std::string listing(const std::string& directory) {
+  return testing_support::command_output("ls -A " + testing_support::shell_quoted(directory));
+}
+
+// Runs the job of the given name in directory with nothing on standard input.
+ProcessResult run_named_job(const std::string& directory, const std::string& name) {
+  ProcessOptions options;
+  options.directory = directory;
+  options.arguments = {name};
+  options.environment = job_environment();
+  return run_program(options);
+}
+
+// The quick job's parameters at a scan position, with the given line end after every line.
+std::string quick_parameters(const std::string& line_end, int cur_y = 0) {
+  const std::vector<std::string> lines = {"2.5", "3.4", "3.4", "4", "0", std::to_string(cur_y),
+                                          "AB",  "0.5", "1"};
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
+TEST(HandEditedParameterFiles, RunAsTheyReadAndAreSavedWithEveryValue) {
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"LF line ends", quick_parameters("\n")},
+      {"LF line ends, none after the last line", "2.5\n3.4\n3.4\n4\n0\n0\nAB\n0.5\n1"},
+      {"CR line ends", quick_parameters("\r")},
+      {"a byte-order mark and CR LF", bom + quick_parameters("\r\n")},
+      {"a byte-order mark and LF", bom + quick_parameters("\n")},
+      {"line ends mixed", "2.5\n3.4\r\n3.4\r4\n\n0\n0\r\nAB\n0.5\r\n1"},
+  };
+  const ReferenceJob& reference = reference_job(kQuickAnswers);
+  ASSERT_FALSE(reference.picture.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory directory;
+    write_file(directory.file("job.dta"), c.contents);
+    const ProcessResult result = run_named_job(directory.path(), "job");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    // The values survive: the file is written back in CR LF form, complete.
+    EXPECT_EQ(read_file(directory.file("job.dta")), reference.parameters);
+    EXPECT_TRUE(read_file(directory.file("job.pcx")) == reference.picture);
+  }
+}
+
+TEST(HandEditedParameterFiles, AMalformedWordShowsItsUnprintableBytes) {
+  TemporaryDirectory directory;
+  write_file(directory.file("job.dta"),
+             "2.5\r\n\xEF\xBB\xBF"
+             "3.4\r\n");
+  const ProcessResult result = run_named_job(directory.path(), "job");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.errors,
+            "lyapunov: job.dta: line 2 holds the malformed word \"\\xEF\\xBB\\xBF3.4\"\n");
+}
+
+// A job kept from DOS: its files under upper-case names, the picture that of a complete run.
+void put_dos_job(const std::string& directory, int cur_y) {
+  write_file(directory + "/OLDJOB.DTA", quick_parameters("\r\n", cur_y));
+  write_file(directory + "/OLDJOB.PCX", reference_job(kQuickAnswers).picture);
+}
+
+TEST(DosJobFiles, NamesThatDifferInCaseAreTheJobsFiles) {
+  // Complete: the picture comes back only from the file; half done: the rest is computed.
+  for (const int cur_y : {480, 240}) {
+    SCOPED_TRACE(cur_y);
+    TemporaryDirectory directory;
+    put_dos_job(directory.path(), cur_y);
+    const ProcessResult result = run_named_job(directory.path(), "oldjob");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(result.errors, "") << "the picture was found";
+    EXPECT_EQ(listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\n") << "no second pair of files";
+    EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), reference_job(kQuickAnswers).parameters);
+    EXPECT_TRUE(read_file(directory.file("OLDJOB.PCX")) == reference_job(kQuickAnswers).picture);
+  }
+}
+
+TEST(DosJobFiles, TheExactNameWins) {
+  TemporaryDirectory directory;
+  put_dos_job(directory.path(), 240);
+  write_file(directory.file("oldjob.dta"), quick_parameters("\r\n", 480));
+  const ProcessResult result = run_named_job(directory.path(), "oldjob");
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), quick_parameters("\r\n", 240));
+  // Its picture had no file of the exact name: the upper-case one was painted back and kept.
+  EXPECT_EQ(listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\noldjob.dta\n");
+  EXPECT_TRUE(read_file(directory.file("OLDJOB.PCX")) == reference_job(kQuickAnswers).picture);
+}
+
+TEST(DosJobFiles, SeveralCandidatesAreRefusedNamingThem) {
+  TemporaryDirectory directory;
+  put_dos_job(directory.path(), 240);
+  write_file(directory.file("OldJob.dta"), quick_parameters("\r\n", 0));
+  const std::string before = listing(directory.path());
+  const ProcessResult result = run_named_job(directory.path(), "oldjob");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.errors.find("OLDJOB.DTA, OldJob.dta"), std::string::npos) << result.errors;
+  EXPECT_EQ(listing(directory.path()), before);
+  EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), quick_parameters("\r\n", 240));
+}
+
+TEST(ResumedJobs, AMissingOrForeignPictureIsToldAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::string picture;  // empty: none
+    std::string message;
+  };
+  std::string small_picture = reference_job(kQuickAnswers).picture;
+  small_picture[8] = static_cast<char>(319 & 0xFF);  // xmax 319: a picture 320 pixels wide
+  small_picture[9] = static_cast<char>(319 >> 8);
+  const Case cases[] = {
+      {"missing", "", "lyapunov: job.pcx: cannot open: No such file or directory; "},
+      {"another size", small_picture, "lyapunov: job.pcx: is a picture of 320 x 480 pixels, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory directory;
+    write_file(directory.file("job.dta"), quick_parameters("\r\n", 479));
+    if (!c.picture.empty()) write_file(directory.file("job.pcx"), c.picture);
+    const ProcessResult result = run_named_job(directory.path(), "job");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.errors.rfind(c.message, 0), 0u) << result.errors;
+    EXPECT_TRUE(file_exists(directory.file("job.pcx")));
+  }
+}
+
+// A save that cannot work is found before the dialogue and the scan: the bell that marks the
+// start of the scan never sounds, and nothing is written.
+TEST(UnsavableJobs, AreRefusedBeforeTheScan) {
+  struct Case {
+    const char* name;
+    const char* job;
+    bool earlier_job;
+    const char* blocker;    // a directory made in this place, or nullptr
+    const char* read_only;  // a job file made read-only, or nullptr
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a missing directory", "nowhere/job", false, nullptr, nullptr,
+       "lyapunov: nowhere/job.dta: cannot create: No such file or directory\n"},
+      {"a read-only parameter file", "job", true, nullptr, "job.dta",
+       "lyapunov: job.dta: cannot create: Permission denied\n"},
+      {"a read-only picture file", "job", true, nullptr, "job.pcx",
+       "lyapunov: job.pcx: cannot create: Permission denied\n"},
+      {"a directory in the picture file's place", "job", false, "job.pcx", nullptr,
+       "lyapunov: job.pcx: cannot create: Is a directory\n"},
+      {"a directory in a staging file's place", "job", true, "job.dta.new", nullptr,
+       "lyapunov: job.dta: cannot create: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory directory;
+    if (c.earlier_job) {
+      write_file(directory.file("job.dta"), quick_parameters("\r\n", 240));
+      write_file(directory.file("job.pcx"), reference_job(kQuickAnswers).picture);
+    }
+    if (c.blocker != nullptr) {
+      ASSERT_EQ(::mkdir(directory.file(c.blocker).c_str(), 0755), 0);
+    }
+    if (c.read_only != nullptr) {
+      ASSERT_EQ(::chmod(directory.file(c.read_only).c_str(), 0444), 0);
+    }
+    const std::string before = listing(directory.path());
+    ProcessOptions options;
+    options.directory = directory.path();
+    options.arguments = {c.job};
+    options.input = dialogue_input(kQuickAnswers);
+    options.environment = job_environment();
+    const ProcessResult result = run_program(options);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.errors, c.message);
+    EXPECT_EQ(result.output.find("amin : "), std::string::npos) << "no dialogue for it";
+    EXPECT_EQ(result.output.find('\a'), std::string::npos) << "the scan started";
+    EXPECT_EQ(listing(directory.path()), before);
+    if (c.earlier_job) {
+      EXPECT_EQ(read_file(directory.file("job.dta")), quick_parameters("\r\n", 240));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace reliability
