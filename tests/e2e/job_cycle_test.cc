@@ -16,7 +16,7 @@ namespace {
 using namespace testing_support;
 
 // Long enough on two threads that a stop lands in the middle of the scan.
-constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n1000\ny";
+constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n4000\ny";
 
 struct JobFiles {
   std::string parameters;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "job_fixture.h"
+#include "tmux_session.h"
 
 namespace reliability {
 namespace {
@@ -202,6 +203,22 @@ TEST(UnsavableJobs, AreRefusedBeforeTheScan) {
       EXPECT_EQ(read_file(directory.file("job.dta")), quick_parameters("\r\n", 240));
     }
   }
+}
+
+// A save that fails at the end of the run, with the picture on the terminal: the message stands
+// on a line of its own below it.
+TEST(UnsavableJobs, TheMessageStandsOnItsOwnLineBelowTheTerminalView) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TemporaryDirectory directory;
+  write_file(directory.file("job.dta"), quick_parameters("\r\n", 0));
+  PaneRun run = pane(directory.path(), {"job"});
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}, {"LYAPUNOV_FAULT_WRITE", "1"}};
+  TmuxSession session(run);
+  EXPECT_EQ(session.wait_for_exit(), 2);
+  EXPECT_EQ(session.line_starting_with("lyapunov: "),
+            "lyapunov: job.dta: cannot write: No space left on device")
+      << session.screen();
+  EXPECT_EQ(session.settings_after(), session.settings_before());
 }
 
 }  // namespace
