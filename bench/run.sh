@@ -13,7 +13,7 @@ jobs=${JOBS:-4}
 runs=${RUNS:-15}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target lyapunov exponent_bench picture_save_bench key_poll_bench soak_test \
+cmake --build "$build" -j"$jobs" --target lyapunov exponent_bench picture_save_bench autosave_bench key_poll_bench soak_test \
   >/dev/null
 
 work=$(mktemp -d)
@@ -28,6 +28,10 @@ echo "== engines: ns per orbit step (items_per_second = steps per second)"
 echo
 echo "== saving the sample picture"
 TMPDIR="$work" "$build/bench/picture_save_bench" --benchmark_min_time=1
+
+echo
+echo "== saving the job during the scan (share: of a 30 s interval, the default)"
+TMPDIR="$work" "$build/bench/autosave_bench" --benchmark_min_time=1
 
 echo
 echo "== polling the keyboard after every pixel: share of a sample scan (all threads)"

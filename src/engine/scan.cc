@@ -14,6 +14,7 @@ namespace {
 
 PointExponent point_exponent = &lyapunov_exponent;
 ScanIdleWork idle_work = nullptr;
+ScanCheckpoint checkpoint = nullptr;
 
 // Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
 bool key_ends_scan(platform::Console& console) {
@@ -58,6 +59,8 @@ bool colour_of_exponent(float exponent, PixelColour& colour) {
 
 void set_scan_idle_work(ScanIdleWork work) { idle_work = work; }
 
+void set_scan_checkpoint(ScanCheckpoint work) { checkpoint = work; }
+
 ScanSteps scan_steps(const FractalParams& params) {
   ScanSteps steps;
   steps.amin = params.amin;
@@ -87,6 +90,7 @@ void render_picture(FractalParams& params) {
     rows->set_idle_work(idle_work);
     rows->start(steps, params.cur_x, params.cur_y);
   }
+  unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {
     report_progress(params.cur_y);
     const float b = row_rate(steps, params.cur_y);
@@ -99,6 +103,10 @@ void render_picture(FractalParams& params) {
       }
       // The position stays on the pixel just written, so a resumed scan writes it once more.
       if (key_ends_scan(console)) return;
+      if (--pixels_to_checkpoint == 0) {
+        pixels_to_checkpoint = kCheckpointPixels;
+        if (checkpoint != nullptr) checkpoint(params);
+      }
       ++params.cur_x;
     }
     params.cur_x = 0;

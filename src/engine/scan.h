@@ -43,3 +43,10 @@ void set_point_exponent(PointExponent exponent);
 // it did something, and is then asked again. Null (the default) for none.
 using ScanIdleWork = bool (*)(std::uint16_t finished_rows);
 void set_scan_idle_work(ScanIdleWork work);
+
+// Called every kCheckpointPixels pixels, right after a pixel was written and no key was waiting,
+// with the record as a key at that pixel would leave it (the position on that pixel): a save
+// made then holds exactly the files such a key leaves. Null (the default) for none.
+inline constexpr unsigned kCheckpointPixels = 64;
+using ScanCheckpoint = void (*)(const FractalParams& params);
+void set_scan_checkpoint(ScanCheckpoint checkpoint);

@@ -107,7 +107,8 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
 TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   TemporaryDirectory directory;
   TmuxSession session(pane(directory.path(), {"job"}));
-  answer_dialogue(session, kLongAnswers);
+  // Far too heavy to finish before the key on any number of cores.
+  answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "60000"});
   session.type("y");
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   session.type("x");
