@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/fast/row_computer.h"
-#include "engine/fast/thread_count.h"
 #include "engine/scan.h"
 #include "job/autosave.h"
 #include "job/job_files.h"
@@ -28,17 +26,7 @@ void autosave_sample_job(benchmark::State& state) {
     state.SkipWithError("no display mode");
     return;
   }
-  bench::prepare_sample_job();
-  fast::RowComputer rows(fast::worker_thread_count());
-  rows.start(scan_steps(bench::sample_params()), 0, 0);
-  for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
-    for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
-      PixelColour colour;
-      if (colour_of_exponent(rows.exponent(x, y), colour)) {
-        vesa_put_pixel(x, y, colour.red, colour.green, colour.blue);
-      }
-    }
-  }
+  bench::draw_sample_picture();
   const char* dir = std::getenv("TMPDIR");
   const JobFileNames names =
       job_file_names(std::string(dir != nullptr ? dir : "/tmp") + "/autosave_bench");
