@@ -3,6 +3,7 @@
 // run must leave exactly as it found them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "job_fixture.h"
@@ -106,11 +107,21 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
 
 TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   TemporaryDirectory directory;
-  TmuxSession session(pane(directory.path(), {"job"}));
-  // Far too heavy to finish before the key on any number of cores.
+  PaneRun run = pane(directory.path(), {"job"});
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}};  // for the progress line
+  TmuxSession session(run);
+  // Far too heavy to finish soon on any number of cores; the key comes once a row is done.
   answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "60000"});
   session.type("y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int row = 0;
+  while (row < 1 && std::chrono::steady_clock::now() < end) {
+    const std::string screen = session.screen();
+    const std::size_t at = screen.find(" - row ");
+    if (at != std::string::npos) std::sscanf(screen.c_str() + at, " - row %d of 480", &row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(row, 1) << session.screen();
   session.type("x");
 
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
