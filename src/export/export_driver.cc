@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/fast/thread_count.h"
 #include "export/export_options.h"
+#include "export/fresh_render.h"
 #include "export/output_file.h"
 #include "export/picture_file_rows.h"
 #include "export/png_texts.h"
 #include "export/png_writer.h"
+#include "export/progress_bar.h"
 #include "job/job_files.h"
 #include "job/param_file.h"
 #include "platform/file_identity.h"
@@ -37,6 +40,15 @@ bool names_a_job_file(const std::string& output, const JobFileNames& names) {
   return false;
 }
 
+bool write_picture_file_rows(const RowSink& take_row) {
+  std::vector<std::uint8_t> row(3 * kPictureFileWidth);
+  for (std::uint32_t y = 0; y < kPictureFileHeight; ++y) {
+    picture_file_row(y, row.data());
+    if (!take_row(row.data())) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_export(int argument_count, const char* const* arguments) {
@@ -53,18 +65,31 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(kExitJobFile, param_file_error());
   }
   std::string error;
-  if (!load_picture_file(names.picture_file, error)) return fail(kExitJobFile, error);
+  // A fresh render needs only the parameters; the picture file is read only to be exported.
+  if (!options.size && !load_picture_file(names.picture_file, error)) {
+    return fail(kExitJobFile, error);
+  }
+  const PictureSize size =
+      options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
 
   OutputFile output;
   if (!output.create(options.output, error)) return fail(kExitOutput, error);
   PngWriter png(output.file());
-  bool written = png.start(kPictureFileWidth, kPictureFileHeight, png_texts(params, options));
-  std::vector<std::uint8_t> row(3 * kPictureFileWidth);
-  for (std::uint32_t y = 0; written && y < kPictureFileHeight; ++y) {
-    picture_file_row(y, row.data());
-    written = png.write_row(row.data());
+  ProgressBar progress(size.height);
+  const RowSink take_row = [&](const std::uint8_t* rgb) {
+    if (!png.write_row(rgb)) return false;
+    progress.row_done();
+    return true;
+  };
+  bool written = png.start(size.width, size.height, png_texts(params, options));
+  if (written && options.size) {
+    written =
+        render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
+  } else if (written) {
+    written = write_picture_file_rows(take_row);
   }
   written = written && png.finish();
+  progress.finish();
   if (!written) {
     output.abandon();
     return fail(kExitOutput, options.output + ": " + png.error());
