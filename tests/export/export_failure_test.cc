@@ -296,3 +296,36 @@ TEST(ExportFailureTest, FullFileSystemLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace export_testing;
+using testing_support::read_file;
+
+TEST(ExportFailureTest, NoMemoryForThePictureFileBufferGivesCode203) {
+  TemporaryDirectory directory;
+  put_job(directory);
+  const ProcessResult result = run_export(directory, {"job"}, {{"LYAPUNOV_HEAP_LIMIT", "1000"}});
+  EXPECT_EQ(result.exit_code, 203);
+  EXPECT_EQ(result.output.rfind("Runtime error 203 at ", 0), 0u) << result.output;
+  EXPECT_EQ(listing(directory), "job.dta\njob.pcx\n");
+}
+
+// lyapunov's display settings are its own: the export reads the picture file all the same.
+TEST(ExportFailureTest, DisplaySettingsPlayNoPart) {
+  for (const char* card : {"none", "no112", "setfail", "granularity=4,pitch=2048", "nonsense"}) {
+    SCOPED_TRACE(card);
+    TemporaryDirectory directory;
+    put_job(directory);
+    const ProcessResult result =
+        run_export(directory, {"job"}, {{"LYAPUNOV_VBE", card}, {"LYAPUNOV_DISPLAY", "window"}});
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    const auto png = read_png(directory.file("job.png"));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_TRUE(
+        png->picture.pixels ==
+        pcx_testing::decode_planes(read_file(directory.file("job.pcx")).substr(128), 640, 480));
+  }
+}
+
+}  // namespace
