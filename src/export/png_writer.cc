@@ -4,8 +4,9 @@
 
 namespace {
 
-// The pictures have wide flat areas and smooth bands: the Sub filter with the fastest deflate
-// level keeps files small enough while the encoder keeps pace with the workers.
+// The encoder runs on one thread while all the others compute, so it takes deflate's fastest
+// level. Without a filter the files come out smaller than with Sub on these pictures (flat areas
+// repeat as they are, noisy ones gain nothing from differences) and no slower.
 constexpr int kCompressionLevel = 1;
 // 72 dots per inch, the same along both axes: the pixels are square.
 constexpr png_uint_32 kPixelsPerMetre = 2835;
@@ -73,7 +74,7 @@ bool PngWriter::write_header(std::uint32_t width, std::uint32_t height, png_text
   png_set_sRGB(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
   png_set_text(png_, info_, chunks, chunk_count);
   png_set_compression_level(png_, kCompressionLevel);
-  png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png_, info_);
   return ok();
 }

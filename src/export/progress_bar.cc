@@ -29,7 +29,9 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
                           unsigned bar_cells) {
   const double share = total_rows > 0 ? static_cast<double>(rows_done) / total_rows : 1.0;
   const auto full = static_cast<unsigned>(share * bar_cells);
-  std::string line = "[" + std::string(full, '#') + std::string(bar_cells - full, '.') + "]";
+  // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string at -O3.
+  std::string line = "[";
+  line.append(full, '#').append(bar_cells - full, '.').append("]");
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, " %3u %%  row %u of %u",
                 static_cast<unsigned>(share * 100), rows_done, total_rows);
@@ -51,8 +53,10 @@ void ProgressBar::row_done() {
   if (drawn_ && now - last_drawn_ < kRedrawInterval && rows_done_ < total_rows_) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // The line is drawn over in place; the erase takes away a longer line drawn before it.
-  platform::write_standard_error("\r" + progress_line(rows_done_, total_rows_, seconds, kBarCells) +
-                                 "\x1b[K");
+  std::string text = "\r";
+  text += progress_line(rows_done_, total_rows_, seconds, kBarCells);
+  text += "\x1b[K";
+  platform::write_standard_error(text);
   last_drawn_ = now;
   drawn_ = true;
 }
