@@ -98,14 +98,17 @@ TEST(FreshRenderTest, EveryPixelIsTheLiteralEnginesAtItsSize) {
   }
 }
 
-TEST(FreshRenderTest, ReversedAndEmptyRectanglesFollowTheScansGeometry) {
+TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngines) {
   FractalParams reversed = cheap_job();
   std::swap(reversed.amin, reversed.amax);
   std::swap(reversed.bmin, reversed.bmax);
   FractalParams point = cheap_job();
   point.amax = point.amin = 3.2L;
   point.bmax = point.bmin = 3.7L;
-  for (const FractalParams& params : {reversed, point}) {
+  // No measured step (a hand-edited parameter file): the exponent 0, drawn black.
+  FractalParams unmeasured = cheap_job();
+  unmeasured.iterations = 0;
+  for (const FractalParams& params : {reversed, point, unmeasured}) {
     EXPECT_TRUE(rendered(params, {33, 17}, 2, 4, kDefaultRowStoreBytes) ==
                 literal_picture(params, {33, 17}, 2));
   }
