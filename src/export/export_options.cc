@@ -51,7 +51,9 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
                  "average N x N samples per pixel (1 to 8; needs --size)")
       ->check(CLI::Range(1u, kLargestSupersample))
       ->needs(size);
-  app.add_option("--output,-o", options.output, "the file to write (default JOB.png)");
+  app.add_option("--output,-o", options.output, "the file to write (default JOB.png)")
+      ->check(CLI::Validator(
+          [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"));
   app.set_version_flag("--version", std::string("lyapunov-export ") + LYAPUNOV_VERSION);
   try {
     app.parse(argument_count, arguments);

@@ -58,6 +58,8 @@ TEST(ExportFailureTest, MalformedCommandLineEndsWithCode1AndWritesNothing) {
       {{"job", "--size", "64x48", "--supersample", "two"}, "--supersample"},
       {{"job", "--supersample", "2"}, "--size"},
       {{"job", "--colour"}, "--colour"},
+      {{"job", "--output", ""}, "--output"},
+      {{"job", "--output"}, "--output"},
       {{"job", "--output", "job.pcx"}, "job.pcx: is one of the job's own files"},
       {{"job", "--output", "./job.dta"}, "./job.dta: is one of the job's own files"},
       {{"job", "--output", "job.pcx.new"}, "job.pcx.new: is one of the job's own files"},
