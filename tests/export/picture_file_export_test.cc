@@ -1,6 +1,7 @@
 // Without --size the export is the job's picture file as it stands, finished or not: the same
 // pixels, decoded here without the program's reader, and the job's values in text chunks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "export_fixture.h"
 
@@ -94,6 +95,50 @@ TEST(PictureFileExportTest, PictureFileOfAnotherWriterKeepsEveryPixel) {
   EXPECT_GT(png->x_pixels_per_metre, 0);
   EXPECT_EQ(png->x_pixels_per_metre, png->y_pixels_per_metre);
   EXPECT_EQ(listing(directory), "job.dta\njob.pcx\npicture.png\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace export_testing;
+
+// The job's files are found under the names lyapunov gives them, a long name cut as it cuts it;
+// the output goes where it is asked to.
+TEST(PictureFileExportTest, JobNamesAndOutputPlaces) {
+  // Cut to 79 characters, its files are "nnn...n.dt" and "nnn...n.pc".
+  const std::string long_name(76, 'n');
+  struct Case {
+    std::string job;
+    std::vector<std::string> output;  // the arguments that name it
+    std::string written;              // where it is then, inside the directory
+  };
+  const Case cases[] = {
+      {"with space", {}, "with space.png"},
+      {"d\xc3\xbcnn", {}, "d\xc3\xbcnn.png"},
+      {long_name, {}, long_name + ".png"},
+      {"job", {"--output", "sub/picture.png"}, "sub/picture.png"},
+      {"job", {"-o", "no-extension"}, "no-extension"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job + " " + c.written);
+    TemporaryDirectory directory;
+    ASSERT_EQ(::mkdir(directory.file("sub").c_str(), 0755), 0);
+    JobValues values;
+    values.iterations = "1";
+    ASSERT_EQ(make_job(directory, c.job, values).exit_code, 0);
+    std::vector<std::string> arguments = {c.job};
+    arguments.insert(arguments.end(), c.output.begin(), c.output.end());
+    const ProcessResult result = run_export(directory, arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    const auto png = read_png(directory.file(c.written));
+    ASSERT_TRUE(png.has_value());
+    const std::string picture_file = (c.job + ".pcx").substr(0, 79);
+    EXPECT_TRUE(
+        png->picture.pixels ==
+        pcx_testing::decode_planes(
+            testing_support::read_file(directory.file(picture_file)).substr(128), 640, 480));
+  }
 }
 
 }  // namespace
