@@ -33,6 +33,13 @@ ScanSteps scan_steps(const FractalParams& params);
 float column_rate(const ScanSteps& steps, std::uint16_t x);
 float row_rate(const ScanSteps& steps, std::uint16_t y);
 
+// The same geometry for a picture of width x height pixels: the divisors 640 and 480 become
+// width and height, and columns and rows may lie past 65535 (for sub-pixel samples).
+ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
+                              std::uint32_t height);
+float column_rate_at(const ScanSteps& steps, std::uint32_t x);
+float row_rate_at(const ScanSteps& steps, std::uint32_t y);
+
 // The exponent of one point as the scan asks for it: lyapunov_exponent unless another engine
 // has been put in place (nullptr brings lyapunov_exponent back).
 using PointExponent = float (*)(float a, float b);

@@ -36,7 +36,7 @@ ProcessResult run_program(const ProcessOptions& options) {
   int input_pipe[2], output_pipe[2], error_pipe[2];
   if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0) std::abort();
 
-  std::vector<std::string> argv_storage{program_path()};
+  std::vector<std::string> argv_storage{options.program.empty() ? program_path() : options.program};
   argv_storage.insert(argv_storage.end(), options.arguments.begin(), options.arguments.end());
   std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
                                                     {"LYAPUNOV_DISPLAY", "none"}};

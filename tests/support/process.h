@@ -19,6 +19,7 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
+  std::string program;  // the program to run; empty for program_path()
   std::string directory;
   std::vector<std::string> arguments;  // after the program name
   std::string input;                   // written to standard input, which is then closed
