@@ -56,7 +56,10 @@ int run_export(int argument_count, const char* const* arguments) {
   if (!parsed.options) return parsed.exit_code;
   const ExportOptions& options = *parsed.options;
 
-  const JobFileNames names = job_file_names(options.job_name);
+  // The job's files as lyapunov finds them, DOS names in another case included.
+  JobFileNames names;
+  std::string error;
+  if (!find_job_files(options.job_name, names, error)) return fail(kExitJobFile, error);
   if (names_a_job_file(options.output, names)) {
     return fail(kExitMalformedCommandLine, options.output + ": is one of the job's own files");
   }
@@ -64,7 +67,6 @@ int run_export(int argument_count, const char* const* arguments) {
   if (load_params(names.parameter_file, params) != 0) {
     return fail(kExitJobFile, param_file_error());
   }
-  std::string error;
   // A fresh render needs only the parameters; the picture file is read only to be exported.
   if (!options.size && !load_picture_file(names.picture_file, error)) {
     return fail(kExitJobFile, error);
