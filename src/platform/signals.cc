@@ -21,7 +21,7 @@ std::atomic<int> wake_read_fd{-1};
 std::atomic<int> wake_write_fd{-1};
 
 // Signals whose default action ends the process; the terminal is put back first.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void end_by_default_action(int number) {
   run_program_end_hooks();
@@ -66,6 +66,8 @@ void install_signal_handlers() {
   install(SIGTERM, on_stop);
   install(SIGHUP, on_stop);
   for (int number : kFatalSignals) install(number, on_fatal);
+  // Output to a pipe whose reader has gone fails with EPIPE and is dropped; the job goes on.
+  install(SIGPIPE, SIG_IGN);
 }
 
 void accept_stop_requests() { stops_accepted.store(true); }

@@ -1,12 +1,14 @@
 // Signals as the console sees them. Ctrl-C (SIGINT) is Ctrl-Break. SIGTERM and SIGHUP ask the
 // scan to stop as a key would, so that the job is saved; before the scan has begun there is
 // nothing to save, and they end the program like the fatal signals do: the program-end hooks
-// run (the terminal gets its mode back), then the signal's default action.
+// run (the terminal gets its mode back), then the signal's default action. SIGPIPE is ignored:
+// output that nobody reads any more is dropped.
 #pragma once
 
 namespace platform {
 
-// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals. Called once at start.
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals, and ignores SIGPIPE.
+// Called once at start.
 void install_signal_handlers();
 
 // From here on SIGTERM and SIGHUP are stop requests instead of fatal (set when the scan is near).

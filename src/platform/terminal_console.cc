@@ -210,6 +210,10 @@ bool TerminalConsole::read_available(int timeout_ms) {
   const nfds_t count = (timeout_ms != 0 && fds[1].fd >= 0) ? 2 : 1;
   if (poll(fds, count, timeout_ms) <= 0) return false;
   if (count == 2 && (fds[1].revents & POLLIN) != 0) drain_wake_ups();
+  if ((fds[0].revents & POLLNVAL) != 0) {
+    input_ended_ = true;  // no input at all: it has ended before it began
+    return false;
+  }
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
 
   unsigned char buffer[256];

@@ -86,13 +86,17 @@ TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
     const char* input;
     bool read_line;
     const char* expected_output;
+    bool no_descriptor = false;  // the input is a descriptor that is not open
   };
   const Case cases[] = {
       {"line at once", "", true, "\n"},
       {"line after the last one", "only\n", true, "only\n\n"},
       {"key", "", false, "\n"},
       {"key after the last one", "k", false, "\n"},
+      {"line from no input at all", "", true, "\n", true},
+      {"key from no input at all", "", false, "\n", true},
   };
+  constexpr int kDescriptorNotOpen = 900;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     Pipe input;
@@ -100,7 +104,9 @@ TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
     write_bytes(input.write_end(), test.input);
     input.close_write();
     const ChildResult child = run_in_child([&] {
-      TerminalConsole console(input.read_end(), output.write_end());
+      const int input_fd = test.no_descriptor ? kDescriptorNotOpen : input.read_end();
+      CHILD_CHECK(!test.no_descriptor || fcntl(input_fd, F_GETFD) == -1);
+      TerminalConsole console(input_fd, output.write_end());
       for (int i = 0; i < 3; ++i)
         test.read_line ? (void)console.read_line() : (void)console.read_key();
       CHILD_CHECK(!"the console read past the end of its input");

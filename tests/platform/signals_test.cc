@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -66,7 +67,7 @@ TEST(StopSignals, ReadingTheStopKeyDoesNotWaitForInput) {
 
 TEST(FatalSignals, EndTheProgramWithTheTerminalPutBack) {
   // SIGTERM and SIGHUP are fatal as long as the scan is not near: there is nothing to save.
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) {
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(number));
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ok());
@@ -84,6 +85,33 @@ TEST(FatalSignals, EndTheProgramWithTheTerminalPutBack) {
     EXPECT_EQ(child.signal, number);
     EXPECT_TRUE(same_mode(terminal.mode(), before));
   }
+}
+
+// Output into a pipe whose reader has gone, as with `lyapunov job | true`: the text is dropped,
+// the terminal stays as it is and the program goes on to its regular end.
+TEST(BrokenPipe, OutputNobodyReadsIsDroppedAndTheProgramGoesOn) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const struct termios before = terminal.mode();
+  Pipe output;
+  output.close_read();
+  const ChildResult child = run_in_child([&] {
+    platform::install_signal_handlers();
+    TerminalConsole console(terminal.slave(), output.write_end());
+    console.clear_screen();
+    console.write("amin : ");
+    CHILD_CHECK(terminal.in_raw_mode());
+    errno = 0;
+    CHILD_CHECK(::write(output.write_end(), "x", 1) == -1 && errno == EPIPE);
+    raise(SIGPIPE);
+    console.write("\a");
+    platform::end_program(0);
+  });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_TRUE(same_mode(terminal.mode(), before));
 }
 
 TEST(FatalSignals, ProgramEndHooksRunOnce) {
