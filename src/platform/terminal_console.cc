@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/live_view.h"
@@ -441,6 +442,29 @@ unsigned char TerminalConsole::read_key() {
     read_available(kWaitSliceMs);
     decode();
     live_view_poll();
+  }
+}
+
+void TerminalConsole::discard_line_end_after_key(int wait_ms) {
+  start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (codes_.empty()) {
+    handle_break();
+    if (input_ended_) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    read_available(static_cast<int>(std::min<long>(left.count(), kWaitSliceMs)));
+    decode();
+  }
+  const unsigned char code = codes_.front();
+  if (code != '\r' && code != '\n') return;
+  codes_.pop_front();
+  // From a pipe, decoding already made CR LF one CR; a terminal sends LF after CR only when the
+  // two arrive together (a paste).
+  if (code == '\r' && input_is_terminal_) {
+    if (codes_.empty() && read_available(0)) decode();
+    if (!codes_.empty() && codes_.front() == '\n') codes_.pop_front();
   }
 }
 

@@ -31,6 +31,7 @@ class TerminalConsole : public Console {
   std::string read_line() override;
   bool key_pressed() override;
   unsigned char read_key() override;
+  void discard_line_end_after_key(int wait_ms) override;
   void switch_to_bios_output() override;
 
   bool input_is_terminal() const { return input_is_terminal_; }

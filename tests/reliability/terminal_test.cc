@@ -84,14 +84,16 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
   }
   ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
 
-  // "n": the screen is cleared and all seven values are asked for again.
+  // "n" and Enter: the screen is cleared and all seven values are asked for again; the Enter
+  // went with the answer, so the first value is typed behind its prompt.
   session.type("n");
+  session.press("Enter");
+  ASSERT_TRUE(session.wait_for_text_gone(kQuestion)) << session.screen();
   ASSERT_TRUE(session.wait_for_text("amin : "));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(session.occurrences(kQuestion), 0u) << session.screen();
   EXPECT_EQ(session.occurrences(kept), 0u) << session.screen();
   answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "BA", "0.5", "1"});
   for (const std::string& prompt : kPrompts) EXPECT_EQ(session.occurrences(prompt), 1u) << prompt;
+  EXPECT_EQ(session.line_starting_with("amin : "), "amin : 2.5") << session.screen();
   session.type("y");
 
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
@@ -104,11 +106,28 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
   EXPECT_EQ(saved->cur_y, kHeight);
 }
 
+// The Enter typed after "y" belongs to the answer: it never reaches the scan, which runs to
+// its end.
+TEST_F(TerminalTest, EnterAfterTheConfirmationIsPartOfTheAnswer) {
+  TemporaryDirectory directory;
+  TmuxSession session(pane(directory.path(), {"job"}));
+  answer_dialogue(session, kQuickAnswers);
+  session.type("y");
+  session.press("Enter");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->cur_x, 0);
+  EXPECT_EQ(saved->cur_y, kHeight);
+}
+
 TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   TemporaryDirectory directory;
   TmuxSession session(pane(directory.path(), {"job"}));
   answer_dialogue(session, kLongAnswers);
   session.type("y");
+  session.press("Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   session.type("x");
 

@@ -104,9 +104,18 @@ class TmuxSession {
 
   // Waits until the screen shows text (true) or the time is up (false).
   bool wait_for_text(std::string_view text, double seconds = 20) {
+    return wait_until([&] { return screen().find(text) != std::string::npos; }, seconds);
+  }
+  // Waits until the screen no longer shows text (true) or the time is up (false).
+  bool wait_for_text_gone(std::string_view text, double seconds = 20) {
+    return wait_until([&] { return screen().find(text) == std::string::npos; }, seconds);
+  }
+  // Waits until condition() holds (true) or the time is up (false).
+  template <typename Condition>
+  bool wait_until(Condition condition, double seconds = 20) {
     const auto deadline = clock::now() + to_duration(seconds);
     while (clock::now() < deadline) {
-      if (screen().find(text) != std::string::npos) return true;
+      if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
