@@ -146,6 +146,11 @@ void restore_terminal() {
   raw_terminal_fd = -1;
 }
 
+void suspend_raw_mode() {
+  const int fd = raw_terminal_fd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &mode_before_raw);
+}
+
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
     : input_fd_(input_fd),
       output_fd_(output_fd),
@@ -178,12 +183,27 @@ void TerminalConsole::start() {
   if (!restore_hook_registered) {
     restore_hook_registered = true;
     at_program_end(restore_terminal);
+    at_suspend(suspend_raw_mode);
   }
+  seen_continues_ = continue_count();
   if (tcsetattr(input_fd_, TCSANOW, &raw) != 0) {
     raw_terminal_fd = -1;
     return;
   }
+  raw_settings_ = raw;
   raw_mode_ = true;
+}
+
+void TerminalConsole::take_raw_mode_back() {
+  const unsigned continues = continue_count();
+  if (!raw_mode_ || continues == seen_continues_ || raw_terminal_fd != input_fd_) return;
+  // Continued in the background (`bg`), the program would only be stopped again by a change of
+  // mode (SIGTTOU); it waits for the foreground. A terminal that is no controlling terminal of
+  // ours has no foreground to wait for.
+  const pid_t foreground = tcgetpgrp(input_fd_);
+  if (foreground >= 0 && foreground != getpgrp()) return;
+  seen_continues_ = continues;
+  tcsetattr(input_fd_, TCSANOW, &raw_settings_);
 }
 
 void TerminalConsole::handle_break() {
@@ -207,6 +227,7 @@ void TerminalConsole::discard_waiting_input() {
 }
 
 bool TerminalConsole::read_available(int timeout_ms) {
+  take_raw_mode_back();
   struct pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_up_fd(), POLLIN, 0}};
   const nfds_t count = (timeout_ms != 0 && fds[1].fd >= 0) ? 2 : 1;
   if (poll(fds, count, timeout_ms) <= 0) return false;

@@ -155,6 +155,14 @@ TemporaryDirectory::~TemporaryDirectory() {
   }
 }
 
+bool process_stopped(pid_t pid) {
+  // The state follows the command's name, which is in parentheses and may hold anything.
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < stat.size() &&
+         stat[after_name + 2] == 'T';
+}
+
 bool have_program(const char* name) {
   for (const char* directory : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
     if (access((std::string(directory) + name).c_str(), X_OK) == 0) return true;

@@ -58,6 +58,9 @@ class TemporaryDirectory {
   std::string path_;
 };
 
+// Whether process pid is stopped (by SIGTSTP or SIGSTOP), as /proc tells.
+bool process_stopped(pid_t pid);
+
 // Whether a program is installed in the usual places.
 bool have_program(const char* name);
 // Runs a shell command and returns its standard output ("" when it cannot start).
