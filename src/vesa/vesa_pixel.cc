@@ -119,18 +119,3 @@ void vesa_bytes_to_planes(const std::uint8_t* bytes, std::size_t count, std::uin
     blue[i] = bytes[3 * i];
   }
 }
-
-void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
-                  std::uint8_t* green, std::uint8_t* blue) {
-  if (x2 < x1) return;
-  const auto count = static_cast<std::size_t>(x2 - x1) + 1;
-  constexpr std::size_t kRowPixels = 1024;
-  std::uint8_t bytes[3 * kRowPixels];
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t here = count - done < kRowPixels ? count - done : kRowPixels;
-    const auto first = static_cast<std::int32_t>(x1 + static_cast<std::int32_t>(done));
-    vesa_get_row_bytes(y, first, first + static_cast<std::int32_t>(here) - 1, bytes);
-    vesa_bytes_to_planes(bytes, here, red + done, green + done, blue + done);
-    done += here;
-  }
-}
