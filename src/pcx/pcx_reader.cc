@@ -2,6 +2,7 @@
 // The geometry comes from the caller, never from the file's header.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "pcx/pcx.h"
@@ -68,6 +69,8 @@ std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
 
 void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path) {
+  // The rows are held in lines indexed by the absolute column, 1024 of them.
+  assert(x1 <= x2 && x2 < kLineColumns && y1 <= y2);
   load_problem.clear();
   std::unique_ptr<platform::RawFile> file = open_picture(path);
   // Without a file there is nothing to paint: the screen stays as it is.

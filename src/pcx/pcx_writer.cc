@@ -1,6 +1,7 @@
 // The PCX writer: a screen rectangle read back from the display, stored as three run-length
 // encoded plane rows (red, green, blue) per screen row.
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "pcx/pcx.h"
@@ -22,6 +23,8 @@ std::string save_error;
 
 void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path) {
+  // The rows are held in lines indexed by the absolute column, 1024 of them.
+  assert(x1 <= x2 && x2 < kPlaneRowBytes && y1 <= y2);
   const PcxHeapBuffer buffer;
   PcxStream stream(PcxDirection::kWriting, buffer.data(), platform::file_system().create(path));
   if (!stream.has_file()) stream.note_write_failure("cannot create");
