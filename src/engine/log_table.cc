@@ -6,9 +6,6 @@
 
 #include "engine/fast/exact_arithmetic.h"
 
-float log_step = 0;
-float log_scale = 0;
-
 namespace {
 
 // How many units of the double's last place it must lie from such a halfway point.
@@ -34,8 +31,6 @@ float single_precision_log(float x) {
 }  // namespace
 
 void build_log_table(LogTable& table) {
-  log_step = static_cast<float>(0.00025L);
-  log_scale = 4000.0f;
   // The accumulator is summed in single precision on purpose: every entry belongs to the
   // drifted sum, never to (i + 1) * 0.00025 recomputed from i.
   float acc = log_step;

@@ -12,7 +12,7 @@ struct LogTable {
   float entry[kLogTableEntries];
 };
 
-extern float log_step;   // S(0.00025)
-extern float log_scale;  // 4000
+inline constexpr float log_step = static_cast<float>(0.00025L);  // S(0.00025), 3983126Fh
+inline constexpr float log_scale = 4000.0f;
 
 void build_log_table(LogTable& table);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+// Both take the rectangle (x1, y1)-(x2, y2), corners inclusive, with x1 <= x2 < 1024 and
+// y1 <= y2.
 void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path);
 void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,

@@ -10,11 +10,8 @@ namespace {
 constexpr std::uint8_t kLongestRun = 63;
 constexpr std::uint8_t kRunCodeBits = 0xC0;
 
-// Hands the run over through the run state that put_byte reads.
-void hand_over_run(std::uint8_t length, std::uint8_t value) {
-  run_code = static_cast<std::uint8_t>(length | kRunCodeBits);
-  run_value = value;
-  put_byte();
+void hand_over_run(PcxStream& stream, std::uint8_t length, std::uint8_t value) {
+  stream.put_byte(static_cast<std::uint8_t>(length | kRunCodeBits), value);
 }
 
 // Bit j set for each nonzero byte j of the word (byte 0 the lowest): each byte's top bit is set
@@ -58,11 +55,8 @@ void mark_changes(const std::uint8_t* bytes, std::size_t count, std::uint64_t* c
 
 }  // namespace
 
-void pcx_code_plane_row(const std::uint8_t* row, std::size_t count) {
-  if (count == 0) {
-    run_code = 0;
-    return;
-  }
+void pcx_code_plane_row(PcxStream& stream, const std::uint8_t* row, std::size_t count) {
+  if (count == 0) return;
   std::uint64_t changes[kPlaneRowBytes / 64 + 1];
   mark_changes(row, count, changes);
   std::size_t start = 0;
@@ -77,8 +71,8 @@ void pcx_code_plane_row(const std::uint8_t* row, std::size_t count) {
     pending &= pending - 1;
     const std::uint8_t value = row[start];
     std::size_t length = end - start;
-    for (; length > kLongestRun; length -= kLongestRun) hand_over_run(kLongestRun, value);
-    hand_over_run(static_cast<std::uint8_t>(length), value);
+    for (; length > kLongestRun; length -= kLongestRun) hand_over_run(stream, kLongestRun, value);
+    hand_over_run(stream, static_cast<std::uint8_t>(length), value);
     if (end == count) return;
     start = end;
   }

@@ -2,6 +2,7 @@
 // The geometry comes from the caller, never from the file's header.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "pcx/pcx.h"
@@ -16,22 +17,26 @@ namespace {
 constexpr std::uint8_t kHighestSingleByte = 0xC0;
 constexpr std::uint8_t kRunLengthBits = 0x3F;
 
-std::array<std::array<std::uint8_t, 3>, 1024> line_buffer;
+constexpr std::size_t kLineColumns = 1024;
+
+// One screen row, three bytes (red, green, blue) a pixel, indexed by the absolute column.
+using Line = std::array<std::array<std::uint8_t, 3>, kLineColumns>;
 
 // A run that reaches past x2 ends the plane row; its remaining bytes are dropped.
-void decode_plane_row(std::uint16_t x1, std::uint16_t x2, int plane) {
+void decode_plane_row(PcxStream& stream, std::uint16_t x1, std::uint16_t x2, int plane,
+                      Line& line) {
   unsigned x = x1;
   while (x <= x2) {
-    const std::uint8_t b = get_byte();
+    const std::uint8_t b = stream.get_byte();
     if (b <= kHighestSingleByte) {
-      line_buffer[x][plane] = b;
+      line[x][plane] = b;
       ++x;
       continue;
     }
     const unsigned n = b & kRunLengthBits;
-    const std::uint8_t v = get_byte();
+    const std::uint8_t v = stream.get_byte();
     const unsigned end = std::min<unsigned>(x + n, x2 + 1u);
-    for (; x < end; ++x) line_buffer[x][plane] = v;
+    for (; x < end; ++x) line[x][plane] = v;
   }
 }
 
@@ -64,34 +69,35 @@ std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
 
 void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path) {
+  // The rows are held in lines indexed by the absolute column, 1024 of them.
+  assert(x1 <= x2 && x2 < kLineColumns && y1 <= y2);
   load_problem.clear();
-  pcx_file = open_picture(path);
+  std::unique_ptr<platform::RawFile> file = open_picture(path);
   // Without a file there is nothing to paint: the screen stays as it is.
-  if (!pcx_file) {
+  if (!file) {
     load_problem = path + ": cannot open: " + platform::file_system().last_error();
     return;
   }
   // The header is only looked at, to tell the user; the rectangle stays the caller's.
   std::array<std::uint8_t, kPcxHeaderBytes> header{};
-  const std::size_t header_bytes = pcx_file->read(header.data(), header.size());
+  const std::size_t header_bytes = file->read(header.data(), header.size());
   const std::string problem = size_problem(header, header_bytes, x2 - x1 + 1u, y2 - y1 + 1u);
   if (!problem.empty()) load_problem = path + ": " + problem;
-  pcx_take_buffer();
-  pcx_file->seek(kPcxHeaderBytes);
-  pcx_pos = kPcxPosRefillFirst;
+  const PcxHeapBuffer buffer;
+  file->seek(kPcxHeaderBytes);
+  PcxStream stream(PcxDirection::kReading, buffer.data(), std::move(file));
 
+  Line line;
   for (unsigned y = y1; y <= y2; ++y) {
-    for (int plane = 0; plane < 3; ++plane) decode_plane_row(x1, x2, plane);
+    for (int plane = 0; plane < 3; ++plane) decode_plane_row(stream, x1, x2, plane, line);
     for (unsigned x = x1; x <= x2; ++x) {
-      const auto& entry = line_buffer[x];
+      const auto& entry = line[x];
       vesa_put_pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), entry[0], entry[1],
                      entry[2]);
     }
   }
 
-  pcx_file->close();
-  pcx_file.reset();
-  pcx_return_buffer();
+  stream.close_file();
 }
 
 const std::string& pcx_load_problem() { return load_problem; }

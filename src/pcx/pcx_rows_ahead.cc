@@ -30,7 +30,7 @@ RowsCoded& rows_coded() {
   return rows;
 }
 
-// Where a row is coded: a buffer of the stream's size, so that put_byte never writes it out.
+// Where a row is coded: a buffer of a stream's size, so that put_byte never writes it out.
 std::array<std::uint8_t, kPcxBufferBytes> row_buffer;
 
 }  // namespace
@@ -59,23 +59,12 @@ bool pcx_code_row_ahead(std::uint16_t finished_rows) {
   vesa_bytes_to_planes(pixels, kRowAheadWidth, planes.data(), planes.data() + kRowAheadWidth,
                        planes.data() + 2 * kRowAheadWidth);
 
-  // No picture file is being written or read while the scan runs: the stream's state is lent
-  // to this row and given back.
-  std::uint8_t* const buffer = pcx_buffer;
-  const std::uint16_t pos = pcx_pos;
-  const std::uint8_t code = run_code;
-  const std::uint8_t value = run_value;
-  pcx_buffer = row_buffer.data();
-  pcx_pos = 1;
+  PcxStream stream(PcxDirection::kWriting, row_buffer.data(), nullptr);
   for (std::size_t plane = 0; plane < kPlanes; ++plane) {
-    pcx_code_plane_row(planes.data() + plane * kRowAheadWidth, kRowAheadWidth);
+    pcx_code_plane_row(stream, planes.data() + plane * kRowAheadWidth, kRowAheadWidth);
   }
-  coded_bytes.insert(coded_bytes.end(), row_buffer.begin(), row_buffer.begin() + (pcx_pos - 1));
+  coded_bytes.insert(coded_bytes.end(), stream.held(), stream.held() + stream.held_bytes());
   coded_end.push_back(coded_bytes.size());
-  pcx_buffer = buffer;
-  pcx_pos = pos;
-  run_code = code;
-  run_value = value;
   return true;
 }
 

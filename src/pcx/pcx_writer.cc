@@ -1,6 +1,7 @@
 // The PCX writer: a screen rectangle read back from the display, stored as three run-length
 // encoded plane rows (red, green, blue) per screen row.
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "pcx/pcx.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::uint8_t kRowMarkGrey = 250;
 
-// One screen row, plane by plane (red, green, blue), indexed by the absolute column.
-std::array<std::array<std::uint8_t, kPlaneRowBytes>, 3> line_planes;
-// One screen row as display memory holds it, three bytes a pixel.
-std::array<std::uint8_t, 3 * kPlaneRowBytes> row_pixels;
-
 bool save_succeeded = false;
 std::string save_error;
 
@@ -27,16 +23,20 @@ std::string save_error;
 
 void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               const std::string& path) {
-  pcx_take_buffer();
-  pcx_clear_write_failure();
-  pcx_file = platform::file_system().create(path);
-  if (!pcx_file) pcx_note_write_failure("cannot create");
+  // The rows are held in lines indexed by the absolute column, 1024 of them.
+  assert(x1 <= x2 && x2 < kPlaneRowBytes && y1 <= y2);
+  const PcxHeapBuffer buffer;
+  PcxStream stream(PcxDirection::kWriting, buffer.data(), platform::file_system().create(path));
+  if (!stream.has_file()) stream.note_write_failure("cannot create");
 
   const auto header = pcx_header_bytes(pcx_header_for(x1, y1, x2, y2));
-  pcx_write_to_file(header.data(), header.size());
-  pcx_pos = 1;
+  stream.write_to_file(header.data(), header.size());
 
-  const std::size_t width = x2 >= x1 ? std::size_t{x2} - x1 + 1 : 0;
+  // One screen row as display memory holds it, three bytes a pixel, and plane by plane (red,
+  // green, blue).
+  std::array<std::uint8_t, 3 * kPlaneRowBytes> row_pixels;
+  std::array<std::array<std::uint8_t, kPlaneRowBytes>, 3> line_planes;
+  const std::size_t width = std::size_t{x2} - x1 + 1;
   const bool whole_rows = x1 == 0 && x2 == kRowAheadWidth - 1;
   // Even when the file is lost the whole rectangle is read and marked, as the user expects.
   for (unsigned y = y1; y <= y2; ++y) {
@@ -48,22 +48,21 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
     std::size_t coded_count = 0;
     if (whole_rows &&
         pcx_coded_ahead(static_cast<std::uint16_t>(y), row_pixels.data(), coded, coded_count)) {
-      pcx_put_coded(coded, coded_count);
+      stream.put_coded(coded, coded_count);
     } else {
       vesa_bytes_to_planes(row_pixels.data(), width, &line_planes[0][x1], &line_planes[1][x1],
                            &line_planes[2][x1]);
-      for (const auto& plane : line_planes) pcx_code_plane_row(&plane[x1], width);
+      for (const auto& plane : line_planes) pcx_code_plane_row(stream, &plane[x1], width);
     }
     // The row is encoded already, so the mark shows progress without reaching the file.
     vesa_put_pixel(x1, row, kRowMarkGrey, kRowMarkGrey, kRowMarkGrey);
   }
 
-  pcx_write_out();
-  pcx_finish_file();
-  pcx_return_buffer();
+  stream.write_out();
+  stream.finish_file();
 
-  save_succeeded = pcx_write_failure().empty();
-  save_error = save_succeeded ? std::string() : path + ": " + pcx_write_failure();
+  save_succeeded = stream.write_failure().empty();
+  save_error = save_succeeded ? std::string() : path + ": " + stream.write_failure();
 }
 
 bool pcx_save_succeeded() { return save_succeeded; }

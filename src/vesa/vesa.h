@@ -14,13 +14,10 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
 void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
                     std::uint8_t& blue);
 
-// The pixels (x1, y) to (x2, y), as vesa_get_pixel gives them one by one and with the same window
-// moves, into red[0..], green[0..] and blue[0..]; the bytes of a bank are read in one block. For
-// saving whole rows quickly.
-void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
-                  std::uint8_t* green, std::uint8_t* blue);
-// The same pixels as display memory holds them, three bytes each (blue, green, red), into
-// bytes[0..3 * (x2 - x1 + 1)): for comparing rows without sorting them into planes.
+// The pixels (x1, y) to (x2, y), with the window moves and colours of vesa_get_pixel on each in
+// turn, as display memory holds them: three bytes each (blue, green, red), into
+// bytes[0..3 * (x2 - x1 + 1)). The bytes of a bank are read in one block. For saving whole rows
+// quickly, and comparing them without sorting them into planes.
 void vesa_get_row_bytes(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* bytes);
 // Sorts the bytes of `count` pixels, as vesa_get_row_bytes gives them, into planes.
 void vesa_bytes_to_planes(const std::uint8_t* bytes, std::size_t count, std::uint8_t* red,

@@ -3,9 +3,11 @@
 
 #include "platform/video_bios.h"
 #include "vesa/vesa.h"
-#include "vesa/vesa_state.h"
+#include "vesa/vesa_display.h"
 
 namespace {
+
+using vesa_internal::display;
 
 // The first byte of a pixel at which it no longer fits in the rest of its bank.
 constexpr std::uint16_t kFirstStraddlingOffset = 0xFFFE;
@@ -13,7 +15,7 @@ constexpr std::uint16_t kFirstStraddlingOffset = 0xFFFE;
 // The linear address of the pixel's first byte, modulo 2^32.
 std::uint32_t pixel_address(std::int32_t x, std::int32_t y) {
   return static_cast<std::uint32_t>(x) * 3u +
-         static_cast<std::uint32_t>(y) * std::uint32_t{vesa_state::bytes_per_line};
+         static_cast<std::uint32_t>(y) * std::uint32_t{display().bytes_per_line};
 }
 
 }  // namespace
@@ -29,9 +31,9 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
                                  static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
 
   // The window is already in place for nearly every pixel.
-  if (bank != vesa_state::current_bank) vesa_set_bank(bank);
+  if (bank != display().current_bank) vesa_set_bank(bank);
   platform::VideoBios& bios = platform::video_bios();
-  const std::uint16_t segment = vesa_state::window_segment;
+  const std::uint16_t segment = display().window_segment;
   if (offset < kFirstStraddlingOffset) {
     bios.write_block(segment, offset, bytes, 3);
     return;
@@ -54,7 +56,7 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
 
   vesa_set_bank(bank);
   platform::VideoBios& bios = platform::video_bios();
-  const std::uint16_t segment = vesa_state::window_segment;
+  const std::uint16_t segment = display().window_segment;
   if (offset < kFirstStraddlingOffset) {
     bios.read_block(segment, offset, bytes, 3);
   } else {
@@ -90,8 +92,8 @@ void vesa_get_row_bytes(std::int32_t y, std::int32_t x1, std::int32_t x2, std::u
     // The pixels from this one on that still fit wholly before the bank's end.
     const std::size_t fitting = (kFirstStraddlingOffset - 1u - offset) / 3u + 1u;
     const std::size_t span = count - i < fitting ? count - i : fitting;
-    if (bank != vesa_state::current_bank) vesa_set_bank(bank);
-    bios.read_block(vesa_state::window_segment, offset, pixel, 3 * span);
+    if (bank != display().current_bank) vesa_set_bank(bank);
+    bios.read_block(display().window_segment, offset, pixel, 3 * span);
     i += span;
   }
 }
@@ -115,20 +117,5 @@ void vesa_bytes_to_planes(const std::uint8_t* bytes, std::size_t count, std::uin
     red[i] = bytes[3 * i + 2];
     green[i] = bytes[3 * i + 1];
     blue[i] = bytes[3 * i];
-  }
-}
-
-void vesa_get_row(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* red,
-                  std::uint8_t* green, std::uint8_t* blue) {
-  if (x2 < x1) return;
-  const auto count = static_cast<std::size_t>(x2 - x1) + 1;
-  constexpr std::size_t kRowPixels = 1024;
-  std::uint8_t bytes[3 * kRowPixels];
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t here = count - done < kRowPixels ? count - done : kRowPixels;
-    const auto first = static_cast<std::int32_t>(x1 + static_cast<std::int32_t>(done));
-    vesa_get_row_bytes(y, first, first + static_cast<std::int32_t>(here) - 1, bytes);
-    vesa_bytes_to_planes(bytes, here, red + done, green + done, blue + done);
-    done += here;
   }
 }

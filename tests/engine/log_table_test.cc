@@ -24,7 +24,6 @@ constexpr TableRow kKnownRows[] = {
 };
 
 TEST(LogTable, StepAndScale) {
-  filled_log_table();
   EXPECT_EQ(bits_of(log_step), 0x3983126Fu);
   EXPECT_EQ(log_scale, 4000.0f);
   EXPECT_EQ(sizeof(LogTable), 64004u);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "pcx/pcx.h"
-#include "pcx/pcx_stream.h"
 #include "pcx_test_helpers.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
@@ -81,8 +80,8 @@ TEST_F(RowsAheadTest, OnlyFinishedRowsAreCodedOneAtATimeAndAtMostTheScreen) {
   EXPECT_FALSE(pcx_code_row_ahead(2));
   code_rows_ahead(1000);
   EXPECT_FALSE(pcx_code_row_ahead(1000));
-  // The stream is left as it was: no buffer is taken, and a load or save starts afresh.
-  EXPECT_EQ(pcx_buffer, nullptr);
+  // The rows are coded in a buffer of their own: no picture buffer is taken from the heap.
+  EXPECT_EQ(heap.allocations(), 0);
 }
 
 TEST_F(RowsAheadTest, APartOfTheScreenIsCodedAsAlways) {

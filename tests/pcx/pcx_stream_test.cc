@@ -47,22 +47,24 @@ class RecordingFile : public platform::RawFile {
 
 class StreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pcx_take_buffer();
-    pcx_clear_write_failure();
-    pcx_file = std::make_unique<RecordingFile>(&file_data, &requests);
-    pcx_pos = 1;
+  std::unique_ptr<RecordingFile> recording_file() {
+    return std::make_unique<RecordingFile>(&file_data, &requests);
   }
-  void TearDown() override {
-    pcx_file.reset();
-    pcx_return_buffer();
+  // A stream into file_data, as a save makes one.
+  PcxStream writer() { return PcxStream(PcxDirection::kWriting, buffer.data(), recording_file()); }
+  // A stream out of file_data behind the header, as a load makes one.
+  PcxStream reader() {
+    auto file = recording_file();
+    file->seek(128);
+    return PcxStream(PcxDirection::kReading, buffer.data(), std::move(file));
   }
 
-  std::string held() const {
-    return std::string(reinterpret_cast<const char*>(pcx_buffer), pcx_pos - 1u);
+  static std::string held(const PcxStream& stream) {
+    return std::string(reinterpret_cast<const char*>(stream.held()), stream.held_bytes());
   }
 
   testing_support::FakeHeap heap;
+  const PcxHeapBuffer buffer;
   std::string file_data;
   std::vector<std::size_t> requests;
 };
@@ -93,59 +95,58 @@ TEST_F(StreamTest, PutByteChoosesOneByteOnlyForALoneByteBelowC0) {
   };
   for (const PutByteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    pcx_pos = 1;
-    run_code = c.run_code;
-    run_value = c.run_value;
-    put_byte();
-    EXPECT_EQ(held(), c.stored);
+    PcxStream stream = writer();
+    stream.put_byte(c.run_code, c.run_value);
+    EXPECT_EQ(held(stream), c.stored);
   }
   EXPECT_TRUE(requests.empty()) << "single codes never reach the file";
 }
 
 TEST_F(StreamTest, TwoByteCodeIsSplitAcrossTheBlockBoundary) {
-  std::memset(pcx_buffer, 0x11, kPcxBufferBytes);
-  pcx_pos = kPcxBufferBytes;  // one slot free
-  run_code = 0xC2;
-  run_value = 0x07;
-  put_byte();
+  PcxStream stream = writer();
+  for (int i = 0; i < kPcxBufferBytes - 1; ++i) stream.put_byte(kRunOfOne, 0x11);
+  ASSERT_EQ(stream.held_bytes(), kPcxBufferBytes - 1u);  // one slot free
+  stream.put_byte(0xC2, 0x07);
 
   ASSERT_EQ(requests, std::vector<std::size_t>{kPcxBufferBytes});
   EXPECT_EQ(static_cast<std::uint8_t>(file_data.back()), 0xC2);
-  EXPECT_EQ(pcx_pos, 2);
-  EXPECT_EQ(pcx_buffer[0], 0x07);
+  EXPECT_EQ(held(stream), bytes({0x07}));
 
-  pcx_write_out();
+  stream.write_out();
   ASSERT_EQ(file_data.size(), kPcxBufferBytes + 1u);
   EXPECT_EQ(file_data.substr(kPcxBufferBytes - 2), bytes({0x11, 0xC2, 0x07}));
 }
 
 TEST_F(StreamTest, FullBufferIsWrittenOutOnlyWhenTheNextByteComes) {
+  PcxStream stream = writer();
   for (int i = 0; i < kPcxBufferBytes; ++i) {
-    run_code = 0xC1;
-    run_value = static_cast<std::uint8_t>(i % 0xC0);
-    put_byte();
+    stream.put_byte(kRunOfOne, static_cast<std::uint8_t>(i % 0xC0));
   }
   EXPECT_TRUE(requests.empty());
-  EXPECT_EQ(pcx_pos, kPcxBufferBytes + 1);
+  EXPECT_EQ(stream.held_bytes(), kPcxBufferBytes);
 }
 
 TEST_F(StreamTest, FinalWriteOutWritesWhatIsHeldAsOneBlock) {
   struct Case {
-    std::uint16_t pos;
+    std::size_t held_bytes;
     std::vector<std::size_t> requests;
   };
   const Case cases[] = {
-      {1, {}},
-      {2, {1}},
-      {kPcxBufferBytes, {kPcxBufferBytes - 1u}},
-      {kPcxBufferBytes + 1, {kPcxBufferBytes}},
+      {0, {}},
+      {1, {1}},
+      {kPcxBufferBytes - 1u, {kPcxBufferBytes - 1u}},
+      {kPcxBufferBytes, {kPcxBufferBytes}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pos);
+    SCOPED_TRACE(c.held_bytes);
+    PcxStream stream = writer();
+    const std::vector<std::uint8_t> coded(c.held_bytes, 0x22);
+    stream.put_coded(coded.data(), coded.size());
     requests.clear();
-    pcx_pos = c.pos;
-    pcx_write_out();
+    file_data.clear();
+    stream.write_out();
     EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(file_data, std::string(c.held_bytes, '\x22'));
   }
 }
 
@@ -153,58 +154,57 @@ TEST_F(StreamTest, GetByteReadsBlocksBehindTheHeaderAndZerosPastTheEnd) {
   std::string contents(128, '\x99');
   for (int i = 0; i < kPcxBufferBytes + 3; ++i) contents += static_cast<char>(i * 7 + 1);
   file_data = contents;
-  pcx_file->seek(128);
-  pcx_pos = kPcxPosRefillFirst;
+  PcxStream stream = reader();
 
   std::string got;
-  for (int i = 0; i < kPcxBufferBytes; ++i) got += static_cast<char>(get_byte());
+  for (int i = 0; i < kPcxBufferBytes; ++i) got += static_cast<char>(stream.get_byte());
   EXPECT_EQ(requests, std::vector<std::size_t>{kPcxBufferBytes});
   EXPECT_EQ(got, contents.substr(128, kPcxBufferBytes));
 
   // The 61441st byte starts the next block, which the file fills only in part.
   std::string tail;
-  for (int i = 0; i < 6; ++i) tail += static_cast<char>(get_byte());
+  for (int i = 0; i < 6; ++i) tail += static_cast<char>(stream.get_byte());
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_EQ(tail, contents.substr(128 + kPcxBufferBytes) + std::string(3, '\0'));
 }
 
 TEST_F(StreamTest, RefillThatGetsNothingHandsOutZerosNotTheEarlierBlock) {
   file_data = std::string(128, '\0') + std::string(kPcxBufferBytes, '\x42');
-  pcx_file->seek(128);
-  pcx_pos = kPcxPosRefillFirst;
-  for (int i = 0; i < kPcxBufferBytes; ++i) ASSERT_EQ(get_byte(), 0x42);
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(get_byte(), 0x00);
+  PcxStream stream = reader();
+  for (int i = 0; i < kPcxBufferBytes; ++i) ASSERT_EQ(stream.get_byte(), 0x42);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(stream.get_byte(), 0x00);
 }
 
 TEST(StreamFailure, AfterAFailedWriteLaterBlocksAreSkippedAndTheFirstFailureKept) {
   testing_support::FakeHeap heap;
   testing_support::MemoryFileSystem files;
-  pcx_take_buffer();
-  pcx_clear_write_failure();
-  pcx_file = files.create("JOB.pcx");
-  files.fail_writes_from(2);
+  {
+    const PcxHeapBuffer buffer;
+    PcxStream stream(PcxDirection::kWriting, buffer.data(), files.create("JOB.pcx"));
+    files.fail_writes_from(2);
 
-  const std::string first = "first";
-  pcx_write_to_file(first.data(), first.size());
-  pcx_write_to_file("lost", 4);
-  files.fail_writes_from(0);  // the disk has room again: the file still must not get a hole
-  pcx_write_to_file("late", 4);
-  pcx_finish_file();
-  pcx_return_buffer();
+    const std::string first = "first";
+    stream.write_to_file(first.data(), first.size());
+    stream.write_to_file("lost", 4);
+    files.fail_writes_from(0);  // the disk has room again: the file still must not get a hole
+    stream.write_to_file("late", 4);
+    stream.finish_file();
+    EXPECT_EQ(stream.write_failure(), "cannot write: No space left on device");
+  }
 
   EXPECT_EQ(files.contents("JOB.pcx"), "first");
-  EXPECT_EQ(pcx_write_failure(), "cannot write: No space left on device");
   EXPECT_EQ(files.log().back(), "close JOB.pcx") << "a failed file is closed, not synced";
   EXPECT_EQ(heap.outstanding_blocks(), 0u);
 }
 
 TEST(StreamFailure, BufferIsTakenAndReturnedAsOne61440ByteBlock) {
   testing_support::FakeHeap heap;
-  pcx_take_buffer();
-  EXPECT_EQ(heap.peak_outstanding_bytes(), kPcxBufferBytes);
-  pcx_return_buffer();
+  {
+    const PcxHeapBuffer buffer;
+    EXPECT_EQ(heap.outstanding_blocks(), 1u);
+    EXPECT_EQ(heap.peak_outstanding_bytes(), kPcxBufferBytes);
+  }
   EXPECT_EQ(heap.outstanding_blocks(), 0u);
-  EXPECT_EQ(pcx_buffer, nullptr);
 }
 
 }  // namespace

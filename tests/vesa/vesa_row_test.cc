@@ -1,6 +1,6 @@
-// Rows read at once: the same window moves, the same bytes read at each window position and the
-// same colours as reading the pixels one by one, across bank switches and the pixels that
-// straddle two banks.
+// Rows read at once: the same window moves, the same bytes read at each window position and, once
+// sorted into planes, the same colours as reading the pixels one by one, across bank switches and
+// the pixels that straddle two banks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,17 +87,16 @@ TEST_F(VesaRowTest, MovesTheWindowReadsTheBytesAndGivesTheColoursOfPixelByPixelR
     }
     const std::vector<Access> expected = accesses(bios_.events());
 
-    Colours row{std::vector<std::uint8_t>(n + 1, 0xEE), std::vector<std::uint8_t>(n + 1, 0xEE),
-                std::vector<std::uint8_t>(n + 1, 0xEE)};
+    // One pixel's worth of bytes more, which a read past the span would overwrite.
+    std::vector<std::uint8_t> bytes(3 * (n + 1), 0xEE);
     from_bank_zero();
-    vesa_get_row(s.y, s.x1, s.x2, row.red.data(), row.green.data(), row.blue.data());
+    vesa_get_row_bytes(s.y, s.x1, s.x2, bytes.data());
     EXPECT_TRUE(accesses(bios_.events()) == expected);
-    // Nothing is written past the span.
-    EXPECT_EQ(row.red[n], 0xEE);
-    EXPECT_EQ(row.blue[n], 0xEE);
-    row.red.pop_back();
-    row.green.pop_back();
-    row.blue.pop_back();
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 3, bytes.end()),
+              std::vector<std::uint8_t>(3, 0xEE));
+    Colours row{std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n),
+                std::vector<std::uint8_t>(n)};
+    vesa_bytes_to_planes(bytes.data(), n, row.red.data(), row.green.data(), row.blue.data());
     EXPECT_TRUE(row == one_by_one);
   }
 }
