@@ -36,8 +36,10 @@ bool load_picture_file(const std::string& path, std::string& error) {
 }
 
 void picture_file_row(std::uint32_t y, std::uint8_t* rgb) {
+  std::uint8_t bytes[3 * kPictureFileWidth];
+  vesa_get_row_bytes(static_cast<std::int32_t>(y), 0, kPictureFileWidth - 1, bytes);
   std::uint8_t red[kPictureFileWidth], green[kPictureFileWidth], blue[kPictureFileWidth];
-  vesa_get_row(static_cast<std::int32_t>(y), 0, kPictureFileWidth - 1, red, green, blue);
+  vesa_bytes_to_planes(bytes, kPictureFileWidth, red, green, blue);
   for (std::uint32_t x = 0; x < kPictureFileWidth; ++x) {
     rgb[3 * x] = red[x];
     rgb[3 * x + 1] = green[x];
