@@ -21,10 +21,10 @@
 namespace {
 
 // Measured steps per point at most. The warm-up alone is some 500 steps, and the literal engine,
-// built without optimisation under the sanitizers, takes tens of nanoseconds a step; more
-// measured steps would only make each input slower, not reach other paths (the unit tests scan
-// the longest jobs). A longer job keeps its sequence and gets iterations modulo a small number,
-// so that 0 stays reachable.
+// built without optimisation under the sanitizers and the coverage hooks, takes most of a
+// microsecond a step; more measured steps would only make each input slower, not reach other
+// paths (the unit tests scan the longest jobs). A longer job keeps its sequence and gets its
+// iterations modulo a small number, so that 0 stays reachable.
 constexpr unsigned kMostMeasuredSteps = 64;
 // Pixels at the end of a row handed over by the worker threads, at most.
 constexpr std::uint16_t kRowSamplePixels = 24;
