@@ -1,8 +1,8 @@
-// Jobs at the edges of what a parameter file can hold, scanned whole by the default engine (the
-// worker threads) on every kernel and several thread counts: the screen and the record must be
-// those of the literal engine asked pixel by pixel. Each job is its own test, so they run side
-// by side; iteration counts are small because the literal scan of a whole picture takes
-// 307200 points of some 500 steps each.
+// Jobs at the edges of what a parameter file can hold, scanned from their saved position to the
+// end by the default engine (the worker threads) on every kernel and several thread counts: the
+// screen and the record must be those of the literal engine asked pixel by pixel. Each job is its
+// own test, so they run side by side; iteration counts are small because the literal scan of a
+// whole picture takes 307200 points of some 500 steps each.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -106,7 +106,7 @@ const DegenerateJob kJobs[] = {
     {{"from_far_past_the_last_row", 2.5L, 3.4L, 3.4L, 4.0L, "AB", 0.5f, 2}, 65535, 65535},
 };
 
-// Thread counts: one, two, and an odd number that does not divide the row's pieces.
+// Thread counts: one, two, and an odd number above the four pieces a row is handed out in.
 constexpr const char* kThreadCounts[] = {"1", "2", "7"};
 
 // Whether the scan from the job's position reaches any pixel.
