@@ -11,7 +11,7 @@ findings="$build/fuzz-findings"
 mkdir -p "$findings"
 
 status=0
-for target in param_file pcx_reader dialogue settings; do
+for target in $(cat "$here/targets"); do
   binary="$build/fuzz/${target}_fuzzer"
   if [ ! -x "$binary" ]; then
     echo "fuzz: $binary is missing (build the fuzz targets first)" >&2

@@ -23,7 +23,7 @@ seeds_to_mutate() {
 }
 
 status=0
-for target in param_file pcx_reader dialogue settings; do
+for target in $(cat "$here/targets"); do
   binary="$build/fuzz/${target}_fuzzer"
   if [ ! -x "$binary" ]; then
     echo "fuzz smoke: $binary is missing (build the fuzz targets first)" >&2

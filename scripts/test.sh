@@ -25,7 +25,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TY
   -DLYAPUNOV_FUZZ=ON -DLYAPUNOV_TESTS=OFF >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs"
 "$top/fuzz/smoke.sh" "$top/build-fuzz"
-passed=$((passed + 4))
+passed=$((passed + $(wc -l <"$top/fuzz/targets")))
 
 # Every step above stops the script at its first failure, so reaching here means all passed.
 echo "lyapunov: $passed passed, 0 failed"

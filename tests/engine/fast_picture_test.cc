@@ -11,6 +11,7 @@
 #include "engine/fast/row_computer.h"
 #include "engine/scan.h"
 #include "engine_fixture.h"
+#include "picture_fixture.h"
 #include "platform/emulated_card.h"
 #include "platform/video_bios.h"
 #include "support/fake_console.h"
@@ -18,60 +19,15 @@
 
 namespace {
 
+using engine_test::first_difference;
+using engine_test::params_of;
+using engine_test::PictureJob;
+using engine_test::read_screen;
+using engine_test::Screen;
 using engine_test::use_settings;
 
 // The literal engine behind another pointer, so the scan asks it pixel by pixel.
 float literal_pixel_by_pixel(float a, float b) { return lyapunov_exponent(a, b); }
-
-struct Screen {
-  std::vector<PixelColour> pixels;
-  bool operator==(const Screen&) const = default;
-};
-
-Screen read_screen() {
-  Screen screen;
-  screen.pixels.resize(std::size_t{kPictureWidth} * kPictureHeight);
-  for (int y = 0; y < kPictureHeight; ++y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
-      PixelColour& c = screen.pixels[std::size_t(y) * kPictureWidth + x];
-      vesa_get_pixel(x, y, c.red, c.green, c.blue);
-    }
-  }
-  return screen;
-}
-
-// Where two screens first differ, for the failure message.
-std::string first_difference(const Screen& a, const Screen& b) {
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    if (!(a.pixels[i] == b.pixels[i])) {
-      return "pixel (" + std::to_string(i % kPictureWidth) + ", " +
-             std::to_string(i / kPictureWidth) + ")";
-    }
-  }
-  return "none";
-}
-
-struct PictureJob {
-  const char* name;
-  long double amin, amax, bmin, bmax;
-  const char* sequenz;
-  float x0;
-  std::uint16_t iterations;
-};
-
-FractalParams params_of(const PictureJob& job, std::uint16_t cur_x = 0, std::uint16_t cur_y = 0) {
-  FractalParams p;
-  p.amin = job.amin;
-  p.amax = job.amax;
-  p.bmin = job.bmin;
-  p.bmax = job.bmax;
-  p.sequenz = job.sequenz;
-  p.growth_rate = job.x0;
-  p.iterations = job.iterations;
-  p.cur_x = cur_x;
-  p.cur_y = cur_y;
-  return p;
-}
 
 class FastPicture : public testing::Test {
  protected:

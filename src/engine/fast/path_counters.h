@@ -16,7 +16,7 @@ enum class PathCounter : std::size_t {
   kZeroDerivative,          // derivative exactly 0: the point ends with the fixed value
   kDerivativeOutsideTable,  // |derivative| past the table or not a number: point goes literal
   kIndexNearHalfway,        // |derivative| * 4000 close to halfway between two table indexes
-  kRateNotFast,             // rate not finite, or tiny and nonzero: point goes literal
+  kRateNotFast,             // no measured step, or a rate 0, tiny or not finite: point goes literal
   kLiteralPoint,            // points handed to the literal engine, for any reason
   kRunRedone,               // a run of steps of the vector kernels flagged and done carefully
   kCount

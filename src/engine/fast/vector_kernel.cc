@@ -161,6 +161,7 @@ class OrbitGroup {
       const bool real = l < count && point_is_fast(job, a[l], b[l]);
       if (l < count && !real) count_path(PathCounter::kRateNotFast);
       status_[l] = real ? kActive : kLiteral;
+      if (real) ++active_lanes_;
       rate_a_[l] = real ? a[l] : kIdleRate;
       rate_b_[l] = real ? b[l] : kIdleRate;
       twice_a_[l] = 2.0 * rate_a_[l];
@@ -184,7 +185,10 @@ class OrbitGroup {
     }
   }
 
+  // A group without a point the kernel can take does not step at all: with no fast point the
+  // job's sequence may even be empty.
   void run() {
+    if (active_lanes_ == 0) return;
     if (orbits_may_die_out_) {
       run_steps<true>();
     } else {
@@ -593,6 +597,7 @@ class OrbitGroup {
   HWY_ALIGN double rate_b_[kMaxGroup];
   HWY_ALIGN double twice_b_[kMaxGroup];
   std::uint8_t status_[kMaxGroup];
+  std::size_t active_lanes_ = 0;
   bool orbits_may_die_out_ = false;
 };
 
