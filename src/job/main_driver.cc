@@ -78,7 +78,8 @@ int run_program(int argument_count, char** arguments) {
   if (resumed) {
     require_vesa();
     pcx_load(0, 0, 639, 479, names.picture_file);
-    picture_problem = pcx_load_problem();
+    // Told only when the picture held pixels of earlier runs.
+    if (params.cur_x != 0 || params.cur_y != 0) picture_problem = pcx_load_problem();
   } else {
     enter_params(params);
     require_vesa();

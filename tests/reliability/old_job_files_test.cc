@@ -149,6 +149,12 @@ TEST(ResumedJobs, AMissingOrForeignPictureIsToldAtTheEnd) {
     EXPECT_EQ(result.errors.rfind(c.message, 0), 0u) << result.errors;
     EXPECT_TRUE(file_exists(directory.file("job.pcx")));
   }
+  // A job that had computed nothing yet has lost nothing.
+  TemporaryDirectory directory;
+  write_file(directory.file("job.dta"), quick_parameters("\r\n", 0));
+  const ProcessResult fresh = run_named_job(directory.path(), "job");
+  EXPECT_EQ(fresh.exit_code, 0);
+  EXPECT_EQ(fresh.errors, "");
 }
 
 // A save that cannot work is found before the dialogue and the scan: the bell that marks the
