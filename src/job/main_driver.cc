@@ -9,6 +9,7 @@
 #include "job/job_files.h"
 #include "job/param_entry.h"
 #include "job/param_file.h"
+#include "job/run_outcome.h"
 #include "pcx/pcx.h"
 #include "platform/console.h"
 #include "platform/emulated_card.h"
@@ -97,6 +98,12 @@ int run_program(int argument_count, char** arguments) {
   platform::heap_return(table);
 
   if (!save_job_files(names, params, error)) end_for_job_file(error);
+  if (platform::live_view_keeps_finished_picture()) {
+    // The save marked the rows' left ends; painted back, the window shows what the file holds.
+    pcx_load(0, 0, 639, 479, names.picture_file);
+    platform::live_view_keep_until_dismissed(job_outcome(params) +
+                                             " - a key or a click closes the window");
+  }
   platform::live_view_close();
   if (!picture_problem.empty()) {
     std::fflush(stdout);

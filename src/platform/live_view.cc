@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/display_setting.h"
 #include "platform/emulated_card.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -203,6 +205,23 @@ void live_view_set_job_name(std::string_view name) {
 void live_view_set_status(std::string_view text) {
   status_text = text;
   update_title();
+}
+
+bool live_view_keeps_finished_picture() {
+  return view != nullptr && view->keeps_finished_picture();
+}
+
+void live_view_keep_until_dismissed(std::string_view status) {
+  if (!live_view_keeps_finished_picture()) return;
+  live_view_set_status(status);
+  // Short waits, so that a stop signal or Ctrl-C, which no window event announces, is seen soon.
+  constexpr auto kLongestWait = std::chrono::milliseconds(50);
+  window_keys.clear();
+  present_frame();
+  while (!stop_request_untaken() && !break_pending()) {
+    if (view->wait_for_dismissal(kLongestWait)) return;
+    present_frame();
+  }
 }
 
 void live_view_close() {

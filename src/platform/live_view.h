@@ -19,6 +19,12 @@ bool live_view_key_waiting();
 unsigned char live_view_read_key();
 // Progress of the scan, shown in the window's title or the terminal view's status line.
 void live_view_set_status(std::string_view text);
+// After the job files are written: a window stays open, showing the picture and `status` in
+// its title, until a key or a click in it, its closing, SIGTERM, SIGHUP or Ctrl-C. With the
+// terminal view or none it returns at once.
+void live_view_keep_until_dismissed(std::string_view status);
+// Whether live_view_keep_until_dismissed will wait: a window is open.
+bool live_view_keeps_finished_picture();
 // Presents the last frame and closes a window; the terminal view stays on the screen.
 void live_view_close();
 // At start-up: clears a terminal view left by an earlier run (the text mode comes back).

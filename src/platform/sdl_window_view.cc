@@ -160,14 +160,24 @@ class WindowView : public LiveViewBackend {
           break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) window_closed(keys);
-          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            needs_redraw_ = true;
+          note_redraw(event.window);
           break;
         default:
           break;
       }
     }
+  }
+
+  bool keeps_finished_picture() const override { return window_ != nullptr; }
+
+  bool wait_for_dismissal(std::chrono::milliseconds longest) override {
+    if (window_ == nullptr) return true;
+    SDL_Event event;
+    if (sdl->SDL_WaitEventTimeout(&event, static_cast<int>(longest.count())) == 0) return false;
+    do {
+      if (dismisses(event)) return true;
+    } while (sdl->SDL_PollEvent(&event) != 0);
+    return false;
   }
 
   void close(const FrameImage& image, std::string_view status) override {
@@ -176,6 +186,28 @@ class WindowView : public LiveViewBackend {
   }
 
  private:
+  // A fresh key press (a held key's repeats do not count) or a click ends the wait, as does
+  // closing the window.
+  bool dismisses(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        return event.key.repeat == 0;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        note_redraw(event.window);
+        return event.window.event == SDL_WINDOWEVENT_CLOSE;
+      default:
+        return false;
+    }
+  }
+
+  void note_redraw(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      needs_redraw_ = true;
+  }
+
   void window_closed(std::deque<unsigned char>& keys) {
     if (window_ == nullptr) return;
     keys.push_back(kKeyForClosedWindow);
