@@ -21,7 +21,6 @@ namespace platform {
   X(SDL_GetWindowSurface)               \
   X(SDL_UpdateWindowSurface)            \
   X(SDL_PollEvent)                      \
-  X(SDL_WaitEventTimeout)               \
   X(SDL_CreateRGBSurfaceWithFormatFrom) \
   X(SDL_UpperBlit)                      \
   X(SDL_FreeSurface)

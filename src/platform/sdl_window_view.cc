@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
@@ -172,11 +173,13 @@ class WindowView : public LiveViewBackend {
 
   bool wait_for_dismissal(std::chrono::milliseconds longest) override {
     if (window_ == nullptr) return true;
+    // Polled, not waited for: SDL 2.26's wait sends the window a wake-up event from a second
+    // connection, which the X server may see after the window is gone, and Xlib then ends the
+    // program over the error.
     SDL_Event event;
-    if (sdl->SDL_WaitEventTimeout(&event, static_cast<int>(longest.count())) == 0) return false;
-    do {
+    while (sdl->SDL_PollEvent(&event) != 0)
       if (dismisses(event)) return true;
-    } while (sdl->SDL_PollEvent(&event) != 0);
+    std::this_thread::sleep_for(longest);
     return false;
   }
 
