@@ -18,6 +18,7 @@
 #include "platform/live_view.h"
 #include "platform/program_end.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_note.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -110,5 +111,6 @@ int run_program(int argument_count, char** arguments) {
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
                  picture_problem.c_str());
   }
+  platform::note_on_terminal(end_of_run_line(job_name, params));
   platform::end_program(kExitRegular);
 }

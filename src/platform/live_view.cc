@@ -215,7 +215,7 @@ void live_view_keep_until_dismissed(std::string_view status) {
   if (!live_view_keeps_finished_picture()) return;
   live_view_set_status(status);
   // Short waits, so that a stop signal or Ctrl-C, which no window event announces, is seen soon.
-  constexpr auto kLongestWait = std::chrono::milliseconds(50);
+  constexpr auto kLongestWait = std::chrono::milliseconds(20);
   window_keys.clear();
   present_frame();
   while (!stop_request_untaken() && !break_pending()) {
@@ -223,6 +223,8 @@ void live_view_keep_until_dismissed(std::string_view status) {
     present_frame();
   }
 }
+
+const std::string& live_view_status() { return status_text; }
 
 void live_view_close() {
   if (view == nullptr) return;

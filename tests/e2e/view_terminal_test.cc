@@ -85,10 +85,10 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   for (const char* tool : {"tmux", "convert"})
     if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
   const TemporaryDirectory directory;
-  TmuxPane pane("cd " + shell_quoted(directory.path()) +
-                " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal LYAPUNOV_THREADS=1 " +
-                shell_quoted(testing_support::program_path()) +
-                " job; printf 'exit=%d' $?; sleep 120");
+  TmuxPane pane(
+      "cd " + shell_quoted(directory.path()) +
+      " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal LYAPUNOV_THREADS=1 " +
+      shell_quoted(testing_support::program_path()) + " job; printf 'exit=%d' $?; sleep 120");
   // capture-pane drops trailing blanks: the prompt shows as "amin :".
   const auto prompt_shown = [](const std::string& text) {
     return text.find("amin :") != text.npos;
@@ -101,15 +101,24 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   }
   pane.type("y");
 
-  // The progress on the last line; the key comes once the first text line's rows are done.
-  int row = -1;
+  // The progress and the time on the last line; the key comes once the first text line's rows
+  // are done.
+  int row = -1, minutes = -1, seconds = -1;
+  std::string status;
   ASSERT_TRUE(pane.wait_for(
-      [&row](const std::string& text) {
-        return std::sscanf(last_line(text).c_str(), "lyapunov - job - row %d of 480", &row) == 1 &&
-               row >= 16;
+      [&](const std::string& text) {
+        status = last_line(text);
+        float share = 0;
+        char word[16] = "";
+        return std::sscanf(status.c_str(), "lyapunov - job - row %d of 480, %f %%, %d:%d %15[a-z]",
+                           &row, &share, &minutes, &seconds, word) == 5 &&
+               std::string(word) == "elapsed" && row >= 16;
       },
       std::chrono::seconds(60)))
       << pane.text();
+  EXPECT_TRUE(minutes == 0 && seconds >= 0 && seconds < 60) << status;
+  EXPECT_NE(status.find(" elapsed, about "), std::string::npos) << "rows done give an estimate";
+  EXPECT_EQ(status.substr(status.size() - 5), " left") << status;
   pane.type("x");
   ASSERT_TRUE(
       pane.wait_for([](const std::string& text) { return text.find("exit=0") != text.npos; },
@@ -118,7 +127,14 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
 
   TerminalScreen screen(80, 24);
   screen.feed(pane.text_with_colours());
-  EXPECT_EQ(screen.row_text(23), "exit=0") << "the shell goes on below the picture";
+  // The last line says where the job stopped; the picture moved up a line to make room for it.
+  const std::string parameters = testing_support::read_file(directory.file("job.dta"));
+  int saved_column = -1, saved_row = -1;
+  std::sscanf(parameters.c_str(), "%*s %*s %*s %*s %d %d", &saved_column, &saved_row);
+  EXPECT_EQ(screen.row_text(22), "job: stopped at row " + std::to_string(saved_row) + ", column " +
+                                     std::to_string(saved_column) + "; to go on: lyapunov job");
+  EXPECT_EQ(screen.row_text(23), "exit=0") << "the shell goes on below";
+  constexpr int kScrolledLines = 1;
 
   const Picture picture = decoded_picture(directory.file("job.pcx"));
   ASSERT_EQ(picture.width, 640);
@@ -135,9 +151,9 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
     return false;
   };
   int coloured_cells = 0, wrong_cells = 0;
-  for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
+  for (int line = kScrolledLines; line < layout.picture_pixel_rows / 2; ++line) {
     for (int column = 0; column < layout.picture_columns; ++column) {
-      const auto& cell = screen.cell(line, layout.left + column);
+      const auto& cell = screen.cell(line - kScrolledLines, layout.left + column);
       ASSERT_EQ(cell.text, "\xE2\x96\x80") << line << "," << column;
       ASSERT_TRUE(cell.foreground && cell.background) << line << "," << column;
       if (*cell.foreground != CellColour{0, 0, 0}) ++coloured_cells;

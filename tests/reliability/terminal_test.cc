@@ -119,6 +119,9 @@ TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   const long done = pixels_done(*saved);
   EXPECT_GT(done, 0);
   EXPECT_LT(done, long{kWidth} * kHeight) << "the scan ended before the key";
+  EXPECT_EQ(session.line_starting_with("job: "),
+            "job: stopped at row " + std::to_string(saved->cur_y) + ", column " +
+                std::to_string(saved->cur_x) + "; to go on: lyapunov job");
   EXPECT_TRUE(decode_picture(read_file(directory.file("job.pcx"))).has_value());
 }
 
@@ -193,15 +196,19 @@ TEST_F(TerminalTest, TerminalViewShowsThePicture) {
 
   const platform::TerminalLayout layout = platform::terminal_layout(size, kWidth, kHeight);
   ASSERT_GT(layout.picture_columns, 0);
+  // The program's last line, on the status line, moved the picture up by one line.
+  EXPECT_EQ(screen.row_text(layout.status_row - 1), "job: complete");
+  constexpr int kScrolledLines = 1;
   int compared = 0;
   std::set<Colour> colours;
-  for (int line = 0; 2 * line < layout.picture_pixel_rows; ++line) {
+  for (int line = kScrolledLines; 2 * line < layout.picture_pixel_rows; ++line) {
     const int upper = platform::sample_source(2 * line, layout.picture_pixel_rows, kHeight);
     const int lower = platform::sample_source(2 * line + 1, layout.picture_pixel_rows, kHeight);
     for (int column = 0; column < layout.picture_columns; ++column) {
       const int x = platform::sample_source(column, layout.picture_columns, kWidth);
       if (x == 0) continue;  // the save's row marks stay on the screen there
-      const testing_support::ScreenCell& cell = screen.cell(line, layout.left + column);
+      const testing_support::ScreenCell& cell =
+          screen.cell(line - kScrolledLines, layout.left + column);
       ASSERT_TRUE(cell.foreground && cell.background) << "line " << line << " column " << column;
       const auto as_colour = [](const testing_support::CellColour& c) {
         return Colour{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
