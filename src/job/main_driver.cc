@@ -98,13 +98,10 @@ int run_program(int argument_count, char** arguments) {
   active_log_table = nullptr;
   platform::heap_return(table);
 
+  platform::live_view_hold_picture();
   if (!save_job_files(names, params, error)) end_for_job_file(error);
-  if (platform::live_view_keeps_finished_picture()) {
-    // The save marked the rows' left ends; painted back, the window shows what the file holds.
-    pcx_load(0, 0, 639, 479, names.picture_file);
-    platform::live_view_keep_until_dismissed(job_outcome(params) +
-                                             " - a key or a click closes the window");
-  }
+  platform::live_view_keep_until_dismissed(job_outcome(params) +
+                                           " - a key or a click closes the window");
   platform::live_view_close();
   if (!picture_problem.empty()) {
     std::fflush(stdout);
