@@ -12,6 +12,7 @@
 
 #include "platform/terminal_view.h"
 #include "support/process.h"
+#include "support/sample_averages.h"
 #include "support/terminal_screen.h"
 
 namespace {
@@ -140,15 +141,14 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 480);
   ASSERT_EQ(picture.rgb.size(), 640u * 480u * 3u);
-  // Every cell shows two pixels of the saved picture from its own part of it.
+  // Every half cell shows the average of the saved picture's pixels under it.
   const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
-  const double columns_step = 640.0 / layout.picture_columns;
-  const double rows_step = 480.0 / layout.picture_pixel_rows;
-  const auto in_span = [&](const CellColour& colour, int column, int sample_row) {
-    for (int y = int(sample_row * rows_step); y < (sample_row + 1) * rows_step; ++y)
-      for (int x = int(column * columns_step); x < (column + 1) * columns_step; ++x)
-        if (picture.at(x, y) == colour) return true;
-    return false;
+  const std::vector<CellColour> averages =
+      testing_support::sample_averages(640, 480, layout.picture_columns, layout.picture_pixel_rows,
+                                       [&](int x, int y) { return picture.at(x, y); });
+  const auto shows_average = [&](const CellColour& colour, int column, int sample_row) {
+    return colour ==
+           averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
   };
   int coloured_cells = 0, wrong_cells = 0;
   for (int line = kScrolledLines; line < layout.picture_pixel_rows / 2; ++line) {
@@ -157,8 +157,8 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
       ASSERT_EQ(cell.text, "\xE2\x96\x80") << line << "," << column;
       ASSERT_TRUE(cell.foreground && cell.background) << line << "," << column;
       if (*cell.foreground != CellColour{0, 0, 0}) ++coloured_cells;
-      if (!in_span(*cell.foreground, column, 2 * line) ||
-          !in_span(*cell.background, column, 2 * line + 1))
+      if (!shows_average(*cell.foreground, column, 2 * line) ||
+          !shows_average(*cell.background, column, 2 * line + 1))
         ++wrong_cells;
     }
   }
