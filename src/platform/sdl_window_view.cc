@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
 #include "platform/sdl_library.h"
+#include "platform/window_layout.h"
 
 namespace platform {
 namespace {
@@ -219,6 +220,8 @@ class WindowView : public LiveViewBackend {
 
   void destroy() {
     if (window_ == nullptr) return;
+    if (staging_ != nullptr) sdl->SDL_FreeSurface(staging_);
+    staging_ = nullptr;
     sdl->SDL_DestroyWindow(window_);
     window_ = nullptr;
     sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -229,19 +232,55 @@ class WindowView : public LiveViewBackend {
     const std::size_t needed_bytes =
         static_cast<std::size_t>(image.height - 1) * image.bytes_per_line + image.width * 3u;
     if (image.memory == nullptr || image.memory_bytes < needed_bytes) return;
+    // The surface has the drawable's size in pixels, also on a HiDPI screen.
     SDL_Surface* target = sdl->SDL_GetWindowSurface(window_);
     if (target == nullptr) return;
+    const PictureRect rect = window_picture_rect(target->w, target->h, image.width, image.height);
     // The display memory holds blue, green, red from the lowest address on: SDL's BGR24.
     SDL_Surface* source = sdl->SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(image.memory), image.width, image.height, 24,
         static_cast<int>(image.bytes_per_line), SDL_PIXELFORMAT_BGR24);
     if (source == nullptr) return;
-    sdl->SDL_UpperBlit(source, nullptr, target, nullptr);
+    SDL_Rect at{rect.x, rect.y, rect.width, rect.height};
+    if (rect.width == image.width && rect.height == image.height) {
+      sdl->SDL_UpperBlit(source, nullptr, target, &at);
+    } else if (SDL_Surface* staging = staging_like(target, image)) {
+      // Converted first: between surfaces of one format SDL scales by repeating pixels.
+      sdl->SDL_UpperBlit(source, nullptr, staging, nullptr);
+      sdl->SDL_UpperBlitScaled(staging, nullptr, target, &at);
+    }
     sdl->SDL_FreeSurface(source);
+    fill_around(target, rect);
     sdl->SDL_UpdateWindowSurface(window_);
   }
 
+  // A surface of the picture's size in the target's pixel format, kept between frames.
+  SDL_Surface* staging_like(const SDL_Surface* target, const FrameImage& image) {
+    if (staging_ != nullptr && (staging_->format->format != target->format->format ||
+                                staging_->w != image.width || staging_->h != image.height)) {
+      sdl->SDL_FreeSurface(staging_);
+      staging_ = nullptr;
+    }
+    if (staging_ == nullptr)
+      staging_ = sdl->SDL_CreateRGBSurfaceWithFormat(
+          0, image.width, image.height, target->format->BitsPerPixel, target->format->format);
+    return staging_;
+  }
+
+  // Black around the picture.
+  void fill_around(SDL_Surface* target, const PictureRect& rect) {
+    const int right = rect.x + rect.width, bottom = rect.y + rect.height;
+    const SDL_Rect borders[] = {{0, 0, target->w, rect.y},
+                                {0, bottom, target->w, target->h - bottom},
+                                {0, rect.y, rect.x, rect.height},
+                                {right, rect.y, target->w - right, rect.height}};
+    const Uint32 black = sdl->SDL_MapRGB(target->format, 0, 0, 0);
+    for (const SDL_Rect& border : borders)
+      if (border.w > 0 && border.h > 0) sdl->SDL_FillRect(target, &border, black);
+  }
+
   SDL_Window* window_;
+  SDL_Surface* staging_ = nullptr;
   bool titled_ = false;
   bool needs_redraw_ = true;
 };
@@ -274,8 +313,9 @@ bool window_system_start(std::string& reason) {
 
 std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
   if (!window_system_start(error)) return nullptr;
-  SDL_Window* window = sdl->SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
+  SDL_Window* window =
+      sdl->SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                            SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     error = sdl->SDL_GetError();
     return nullptr;

@@ -45,22 +45,6 @@ std::string window_titled(const std::string& title) {
   return "";
 }
 
-// Counts the pixels of `shot` that differ from the picture file scaled by `scale` and placed
-// with its top-left corner at (left, top); reports the first one.
-int pixels_unlike_picture(const Image& shot, const Image& picture, int scale, int left, int top) {
-  int wrong = 0;
-  for (int y = 0; y < picture.height * scale; ++y) {
-    for (int x = 0; x < picture.width * scale; ++x) {
-      const std::uint8_t* seen = shot.at(left + x, top + y);
-      const std::uint8_t* want = picture.at(x / scale, y / scale);
-      if (!std::equal(seen, seen + 3, want) && wrong++ == 0)
-        ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): " << int(seen[0]) << ","
-                      << int(seen[1]) << "," << int(seen[2]);
-    }
-  }
-  return wrong;
-}
-
 class ProgramWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -98,9 +82,9 @@ class ProgramWindow : public testing::Test {
   std::unique_ptr<VirtualDisplay> display_;
 };
 
-TEST_F(ProgramWindow, ShowsTheSavedPictureUntilAKeyThenEndsWithItsCode) {
+TEST_F(ProgramWindow, ShowsTheSavedPictureScaledToTheWindowUntilAKeyThenEndsWithItsCode) {
   const TemporaryDirectory directory;
-  Image shot, picture;
+  Image shot, doubled, picture;
   std::string title;
   bool waited = false;
   const ProcessResult result = run_sample(directory, "", [&](pid_t child, const std::string& id) {
@@ -111,6 +95,11 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureUntilAKeyThenEndsWithItsCode) {
     waited = still_running(child);
     title = trimmed_output("xdotool getwindowname " + id);
     shot = testing_support::window_screenshot(id);
+    // Made twice as large, the window shows every pixel as a square of four.
+    trimmed_output("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id +
+                   " 1280 960");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    doubled = testing_support::window_screenshot(id);
     trimmed_output("xdotool windowfocus --sync " + id + " key q");
   });
   EXPECT_TRUE(waited) << "the window waits for the user";
@@ -119,7 +108,10 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureUntilAKeyThenEndsWithItsCode) {
   ASSERT_EQ(picture.height, 480);
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
-  EXPECT_EQ(pixels_unlike_picture(shot, picture, 1, 0, 0), 0);
+  EXPECT_EQ(testing_support::pixels_unlike_scaled(shot, picture, 1, 0, 0), 0);
+  ASSERT_EQ(doubled.width, 1280);
+  ASSERT_EQ(doubled.height, 960);
+  EXPECT_EQ(testing_support::pixels_unlike_scaled(doubled, picture, 2, 0, 0), 0);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -414,6 +415,81 @@ TEST_F(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
 
   live_view_close();
   EXPECT_FALSE(window_exists()) << "the window is gone";
+}
+
+// The picture as an image, for comparing screenshots with.
+testing_support::Image unique_colour_image() {
+  testing_support::Image image;
+  image.width = kWidth;
+  image.height = kHeight;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const CellColour colour = unique_colour(x, y);
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.red));
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.green));
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.blue));
+    }
+  }
+  return image;
+}
+
+TEST_F(WindowLiveView, AResizedWindowShowsThePictureAtAWholeMultipleCentred) {
+  const testing_support::Image picture = unique_colour_image();
+  const struct {
+    int width, height, scale, left, top;
+  } cases[] = {
+      {1280, 960, 2, 0, 0},      // twice in each direction
+      {1000, 700, 1, 180, 110},  // not yet twice: once, on black
+      {1500, 1000, 2, 110, 20},  // twice, on black
+      {640, 480, 1, 0, 0},       // back to the first size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
+                   " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    keys_within(std::chrono::milliseconds(300), 1);  // the view sees the new size and redraws
+    const testing_support::Image shot = testing_support::window_screenshot(window_);
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
+    EXPECT_EQ(testing_support::pixels_unlike_scaled(shot, picture, c.scale, c.left, c.top), 0);
+  }
+}
+
+// Below the picture's size it is shrunk to fit, keeping its shape, centred: each pixel shown is
+// one of the picture's pixels from the part of the picture that it stands for.
+TEST_F(WindowLiveView, AWindowSmallerThanThePictureShowsItShrunk) {
+  command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
+                 " 400 400");
+  keys_within(std::chrono::milliseconds(300), 1);
+  const testing_support::Image shot = testing_support::window_screenshot(window_);
+  ASSERT_EQ(shot.width, 400);
+  ASSERT_EQ(shot.height, 400);
+  const int top = (400 - 300) / 2;
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::uint8_t* seen = shot.at(x, y);
+      const CellColour colour{seen[0], seen[1], seen[2]};
+      bool right;
+      if (y < top || y >= top + 300) {
+        right = colour == CellColour{0, 0, 0};
+      } else {
+        // The pixel the colour names lies within a pixel of the point of the picture under the
+        // centre of (x, y).
+        const int source_x = colour.red | ((colour.blue & 0x03) << 8);
+        const int source_y = colour.green | (((colour.blue >> 2) & 1) << 8);
+        const auto near = [](int source, int shown, double step) {
+          return std::abs((source + 0.5) - (shown + 0.5) * step) <= 1.0;
+        };
+        right = (colour.blue & 0x80) != 0 && near(source_x, x, 640.0 / 400) &&
+                near(source_y, y - top, 480.0 / 300);
+      }
+      if (!right && wrong++ == 0)
+        ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): " << colour.red << ","
+                      << colour.green << "," << colour.blue;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WindowLiveView, ClosingTheWindowCountsAsAKey) {

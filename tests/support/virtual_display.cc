@@ -1,11 +1,13 @@
 #include "support/virtual_display.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,26 @@ VirtualDisplay::~VirtualDisplay() {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+}
+
+int pixels_unlike_scaled(const Image& shot, const Image& picture, int scale, int left, int top) {
+  int wrong = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const int picture_x = (x - left) / scale, picture_y = (y - top) / scale;
+      const bool inside =
+          x >= left && y >= top && picture_x < picture.width && picture_y < picture.height;
+      static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
+      const std::uint8_t* want = inside ? picture.at(picture_x, picture_y) : kBlack;
+      const std::uint8_t* seen = shot.at(x, y);
+      if (std::equal(seen, seen + 3, want)) continue;
+      if (wrong++ < 3)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows " << int(seen[0]) << ","
+                      << int(seen[1]) << "," << int(seen[2]) << ", not " << int(want[0]) << ","
+                      << int(want[1]) << "," << int(want[2]);
+    }
+  }
+  return wrong;
 }
 
 Image window_screenshot(const std::string& window) {

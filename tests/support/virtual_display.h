@@ -39,6 +39,10 @@ struct Image {
   }
 };
 
+// How many pixels of `shot` differ from `picture` drawn `scale` times its size with its top-left
+// corner at (left, top), plus those around it that are not black; the first few are reported.
+int pixels_unlike_scaled(const Image& shot, const Image& picture, int scale, int left, int top);
+
 // What the window shows, read back from the X server (an empty image when that fails).
 Image window_screenshot(const std::string& window);
 // An image file as an independent decoder (ImageMagick) reads it.
