@@ -102,8 +102,8 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   }
   pane.type("y");
 
-  // The progress and the time on the last line; the key comes once the first text line's rows
-  // are done.
+  // The progress and the time on the last line; the key comes once the rows of the first two
+  // text lines are done, as the first one leaves the screen when the program's last line comes.
   int row = -1, minutes = -1, seconds = -1;
   std::string status;
   ASSERT_TRUE(pane.wait_for(
@@ -113,7 +113,7 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
         char word[16] = "";
         return std::sscanf(status.c_str(), "lyapunov - job - row %d of 480, %f %%, %d:%d %15[a-z]",
                            &row, &share, &minutes, &seconds, word) == 5 &&
-               std::string(word) == "elapsed" && row >= 16;
+               std::string(word) == "elapsed" && row >= 48;
       },
       std::chrono::seconds(60)))
       << pane.text();
