@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/fast/row_computer.h"
-#include "engine/fast/thread_count.h"
 #include "engine/scan.h"
 #include "pcx/pcx.h"
 #include "sample_job.h"
@@ -15,27 +13,12 @@
 
 namespace {
 
-// The sample picture on the emulated card, as the scan leaves it.
-void draw_sample_picture() {
-  bench::prepare_sample_job();
-  fast::RowComputer rows(fast::worker_thread_count());
-  rows.start(scan_steps(bench::sample_params()), 0, 0);
-  for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
-    for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
-      PixelColour colour;
-      if (colour_of_exponent(rows.exponent(x, y), colour)) {
-        vesa_put_pixel(x, y, colour.red, colour.green, colour.blue);
-      }
-    }
-  }
-}
-
 void save_sample_picture(benchmark::State& state) {
   if (!vesa_init(kMode640x480TrueColour)) {
     state.SkipWithError("no display mode");
     return;
   }
-  draw_sample_picture();
+  bench::draw_sample_picture();
   const char* dir = std::getenv("TMPDIR");
   const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/picture_save_bench.pcx";
   for (auto _ : state) {

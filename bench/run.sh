@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
-# program on the sample job (median wall time and peak memory), each against its target, and
+# program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
+# against that scan per pixel and its peak memory at 8192 x 6144, each against its target, and
 # the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
@@ -13,7 +14,8 @@ jobs=${JOBS:-4}
 runs=${RUNS:-15}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target lyapunov exponent_bench picture_save_bench key_poll_bench live_view_bench soak_test \
+cmake --build "$build" -j"$jobs" --target lyapunov lyapunov-export exponent_bench picture_save_bench \
+  autosave_bench key_poll_bench live_view_bench soak_test \
   >/dev/null
 
 work=$(mktemp -d)
@@ -28,6 +30,10 @@ echo "== engines: ns per orbit step (items_per_second = steps per second)"
 echo
 echo "== saving the sample picture"
 TMPDIR="$work" "$build/bench/picture_save_bench" --benchmark_min_time=1
+
+echo
+echo "== saving the job during the scan (share: of a 30 s interval, the default)"
+TMPDIR="$work" "$build/bench/autosave_bench" --benchmark_min_time=1
 
 echo
 echo "== polling the keyboard after every pixel: share of a sample scan (all threads)"
@@ -111,6 +117,10 @@ line("whole program vs the engine's own time for the picture (all threads)",
      f"{wall * 1e3:.1f} vs {picture * 1e3:.1f} ms = {overhead:.2f} x", "<= 1.30 x", overhead <= 1.3)
 line("peak memory of the program", f"{rss_kib / 1024:.1f} MiB", "< 32 MiB", rss_kib < 32 * 1024)
 PY
+
+echo
+echo "== lyapunov-export: fresh renders of the sample job per pixel against its full scan"
+python3 "$top/bench/export_bench.py" "$build/lyapunov" "$build/lyapunov-export" "$work" "$runs"
 
 steps=${SOAK_STEPS:-1e9}
 if [ "$steps" != 0 ]; then

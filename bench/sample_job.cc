@@ -2,7 +2,10 @@
 
 #include "engine/exponent.h"
 #include "engine/log_table.h"
+#include "engine/fast/row_computer.h"
+#include "engine/fast/thread_count.h"
 #include "engine/scan.h"
+#include "vesa/vesa.h"
 
 namespace bench {
 
@@ -23,6 +26,20 @@ void prepare_sample_job() {
   build_log_table(table);
   active_log_table = &table;
   prepare_exponent_settings(sample_params());
+}
+
+void draw_sample_picture() {
+  prepare_sample_job();
+  fast::RowComputer rows(fast::worker_thread_count());
+  rows.start(scan_steps(sample_params()), 0, 0);
+  for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
+    for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
+      PixelColour colour;
+      if (colour_of_exponent(rows.exponent(x, y), colour)) {
+        vesa_put_pixel(x, y, colour.red, colour.green, colour.blue);
+      }
+    }
+  }
 }
 
 void sample_points(unsigned rows, std::vector<float>& a, std::vector<float>& b) {

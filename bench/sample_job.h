@@ -15,6 +15,8 @@ inline constexpr std::uint64_t kSampleStepsPerPoint = 500 + 400 * 2;
 FractalParams sample_params();
 // Fills the log table and the settings of the sample job, as a scan would.
 void prepare_sample_job();
+// The sample picture on the emulated card (in its display mode), as the scan leaves it.
+void draw_sample_picture();
 // The rates of `rows` rows spread evenly over the picture, each all 640 columns.
 void sample_points(unsigned rows, std::vector<float>& a, std::vector<float>& b);
 

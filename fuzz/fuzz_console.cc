@@ -31,4 +31,12 @@ unsigned char FuzzConsole::read_key() {
   return data_[position_++];
 }
 
+void FuzzConsole::discard_line_end_after_key(int) {
+  if (position_ >= size_) return;
+  const std::uint8_t first = data_[position_];
+  if (first != '\r' && first != '\n') return;
+  ++position_;
+  if (first == '\r' && position_ < size_ && data_[position_] == '\n') ++position_;
+}
+
 }  // namespace fuzzing

@@ -25,6 +25,8 @@ class FuzzConsole : public platform::Console {
   bool key_pressed() override { return position_ < size_; }
   // One byte of the input; after the input: "y".
   unsigned char read_key() override;
+  // A CR, LF or CR LF next in the input.
+  void discard_line_end_after_key(int wait_ms) override;
   void switch_to_bios_output() override {}
 
   bool input_used_up() const { return position_ >= size_; }

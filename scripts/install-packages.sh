@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libhwy-dev
+  libsdl2-dev libhwy-dev libpng-dev libcli11-dev
   xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux
   clang-14 libclang-rt-14-dev
 )

@@ -16,6 +16,7 @@ namespace {
 
 PointExponent point_exponent = &lyapunov_exponent;
 ScanIdleWork idle_work = nullptr;
+ScanCheckpoint checkpoint = nullptr;
 
 // Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
 bool key_ends_scan(platform::Console& console) {
@@ -64,20 +65,31 @@ bool colour_of_exponent(float exponent, PixelColour& colour) {
 
 void set_scan_idle_work(ScanIdleWork work) { idle_work = work; }
 
+void set_scan_checkpoint(ScanCheckpoint work) { checkpoint = work; }
+
 ScanSteps scan_steps(const FractalParams& params) {
+  return scan_steps_for_size(params, kPictureWidth, kPictureHeight);
+}
+
+float column_rate(const ScanSteps& steps, std::uint16_t x) { return column_rate_at(steps, x); }
+
+float row_rate(const ScanSteps& steps, std::uint16_t y) { return row_rate_at(steps, y); }
+
+ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
+                              std::uint32_t height) {
   ScanSteps steps;
   steps.amin = params.amin;
   steps.bmax = params.bmax;
-  steps.da = static_cast<float>((params.amax - params.amin) / 640.0L);
-  steps.db = static_cast<float>((params.bmax - params.bmin) / 480.0L);
+  steps.da = static_cast<float>((params.amax - params.amin) / static_cast<long double>(width));
+  steps.db = static_cast<float>((params.bmax - params.bmin) / static_cast<long double>(height));
   return steps;
 }
 
-float column_rate(const ScanSteps& steps, std::uint16_t x) {
+float column_rate_at(const ScanSteps& steps, std::uint32_t x) {
   return static_cast<float>(static_cast<long double>(x) * steps.da + steps.amin);
 }
 
-float row_rate(const ScanSteps& steps, std::uint16_t y) {
+float row_rate_at(const ScanSteps& steps, std::uint32_t y) {
   return static_cast<float>(steps.bmax - static_cast<long double>(y) * steps.db);
 }
 
@@ -95,6 +107,7 @@ void render_picture(FractalParams& params) {
     rows->set_idle_work(idle_work);
     rows->start(steps, params.cur_x, params.cur_y);
   }
+  unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {
     report_progress(params.cur_y, start);
     const float b = row_rate(steps, params.cur_y);
@@ -107,6 +120,10 @@ void render_picture(FractalParams& params) {
       }
       // The position stays on the pixel just written, so a resumed scan writes it once more.
       if (key_ends_scan(console)) return;
+      if (--pixels_to_checkpoint == 0) {
+        pixels_to_checkpoint = kCheckpointPixels;
+        if (checkpoint != nullptr) checkpoint(params);
+      }
       ++params.cur_x;
     }
     params.cur_x = 0;

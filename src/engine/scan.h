@@ -33,6 +33,13 @@ ScanSteps scan_steps(const FractalParams& params);
 float column_rate(const ScanSteps& steps, std::uint16_t x);
 float row_rate(const ScanSteps& steps, std::uint16_t y);
 
+// The same geometry for a picture of width x height pixels: the divisors 640 and 480 become
+// width and height, and columns and rows may lie past 65535 (for sub-pixel samples).
+ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
+                              std::uint32_t height);
+float column_rate_at(const ScanSteps& steps, std::uint32_t x);
+float row_rate_at(const ScanSteps& steps, std::uint32_t y);
+
 // The exponent of one point as the scan asks for it: lyapunov_exponent unless another engine
 // has been put in place (nullptr brings lyapunov_exponent back).
 using PointExponent = float (*)(float a, float b);
@@ -43,3 +50,10 @@ void set_point_exponent(PointExponent exponent);
 // it did something, and is then asked again. Null (the default) for none.
 using ScanIdleWork = bool (*)(std::uint16_t finished_rows);
 void set_scan_idle_work(ScanIdleWork work);
+
+// Called every kCheckpointPixels pixels, right after a pixel was written and no key was waiting,
+// with the record as a key at that pixel would leave it (the position on that pixel): a save
+// made then holds exactly the files such a key leaves. Null (the default) for none.
+inline constexpr unsigned kCheckpointPixels = 64;
+using ScanCheckpoint = void (*)(const FractalParams& params);
+void set_scan_checkpoint(ScanCheckpoint checkpoint);

@@ -6,11 +6,13 @@
 #include "engine/exponent.h"
 #include "engine/log_table.h"
 #include "engine/scan.h"
+#include "job/autosave.h"
 #include "job/job_files.h"
 #include "job/param_entry.h"
 #include "job/param_file.h"
 #include "job/run_outcome.h"
 #include "pcx/pcx.h"
+#include "platform/autosave_setting.h"
 #include "platform/console.h"
 #include "platform/emulated_card.h"
 #include "platform/files.h"
@@ -58,6 +60,7 @@ int run_program(int argument_count, char** arguments) {
   // Settings are checked before anything is written.
   platform::check_card_setting();
   platform::check_display_setting();
+  const std::int64_t autosave_interval_ms = platform::autosave_interval_ms();
   platform::console_start_up();
 
   const std::string job_name = job_name_from(argument_count, arguments);
@@ -92,7 +95,11 @@ int run_program(int argument_count, char** arguments) {
   // While the scan waits for rows, the rows it has finished are coded for the picture file.
   pcx_forget_rows_ahead();
   set_scan_idle_work(&pcx_code_row_ahead);
+  autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
+  set_scan_checkpoint(&autosave_checkpoint);
   render_picture(params);
+  set_scan_checkpoint(nullptr);
+  autosave_end();
   set_scan_idle_work(nullptr);
 
   active_log_table = nullptr;

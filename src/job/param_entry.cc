@@ -64,6 +64,8 @@ bool confirmed(platform::Console& console) {
   const unsigned char key = console.read_key();
   // A function or cursor key arrives as two codes; both together are one refusal.
   if (key == kExtendedKeyPrefix) console.read_key();
+  // "y" and Enter is one answer: the Enter must neither stop the scan nor stand for a value.
+  console.discard_line_end_after_key(platform::kLineEndAfterKeyWaitMs);
   return key == 'Y' || key == 'y';
 }
 

@@ -9,6 +9,8 @@ namespace platform {
 
 // Longest line the console's line input accepts; further keys are refused.
 inline constexpr std::size_t kMaxInputLineChars = 126;
+// How long a line end typed behind the key that answers a question may take to come.
+inline constexpr int kLineEndAfterKeyWaitMs = 500;
 
 class Console {
  public:
@@ -36,6 +38,10 @@ class Console {
   // Key read without echo: the next code from the keyboard buffer (a function key delivers
   // two codes, 0 and then its scan code). A pending Ctrl-Break is acted on first.
   virtual unsigned char read_key() = 0;
+  // Called after the key that answers a question: a line end right behind it (CR, LF or CR LF,
+  // already waiting or arriving within wait_ms) is taken with it, so that "y" and Enter is one
+  // answer and the Enter reaches neither the scan nor the next prompt. Any other key stays.
+  virtual void discard_line_end_after_key(int wait_ms) = 0;
   // From here on the screen shows the graphics mode; text goes through the video BIOS.
   virtual void switch_to_bios_output() = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/hook_list.h"
 #include "platform/program_end.h"
 
 namespace platform {
@@ -20,9 +22,11 @@ std::atomic<bool> stops_accepted{false};
 std::atomic<bool> stop_after_taken{false};
 std::atomic<int> wake_read_fd{-1};
 std::atomic<int> wake_write_fd{-1};
+HookList<8> suspend_hooks;
+std::atomic<unsigned> continues{0};
 
 // Signals whose default action ends the process; the terminal is put back first.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void end_by_default_action(int number) {
   run_program_end_hooks();
@@ -50,13 +54,44 @@ void on_stop(int number) {
 
 void on_fatal(int number) { end_by_default_action(number); }
 
-void install(int number, void (*handler)(int)) {
+enum class Restart { kNo, kYes };
+
+void install(int number, void (*handler)(int), Restart restart = Restart::kNo) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a blocking read returns with EINTR, so the recorded signal is acted on.
-  action.sa_flags = 0;
+  // Without SA_RESTART a blocking read returns with EINTR, so the recorded signal is acted on.
+  action.sa_flags = restart == Restart::kYes ? SA_RESTART : 0;
   sigaction(number, &action, nullptr);
+}
+
+void count_continue() {
+  continues.fetch_add(1);
+  wake_up_waiters();  // a console waiting for a key takes the terminal back at once
+}
+
+void on_suspend(int number) {
+  const int saved_errno = errno;
+  suspend_hooks.run();
+  // Raised again with the default action, the signal stops the process as soon as it is let
+  // through, here in the handler.
+  install(number, SIG_DFL);
+  raise(number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  // Continued, or never stopped: the kernel drops the stop of a process group that no shell of
+  // its session could continue. Either way the terminal is taken back as after a continue.
+  install(number, on_suspend, Restart::kYes);
+  count_continue();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  count_continue();
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -67,7 +102,16 @@ void install_signal_handlers() {
   install(SIGTERM, on_stop);
   install(SIGHUP, on_stop);
   for (int number : kFatalSignals) install(number, on_fatal);
+  // Output to a pipe whose reader has gone fails with EPIPE and is dropped; the job goes on.
+  install(SIGPIPE, SIG_IGN);
+  // A stop and a continue are no reason for a file read or write to fail with EINTR.
+  install(SIGTSTP, on_suspend, Restart::kYes);
+  install(SIGCONT, on_continue, Restart::kYes);
 }
+
+void at_suspend(void (*hook)()) { suspend_hooks.add(hook); }
+
+unsigned continue_count() { return continues.load(std::memory_order_relaxed); }
 
 void accept_stop_requests() { stops_accepted.store(true); }
 

@@ -1,13 +1,27 @@
 // Signals as the console sees them. Ctrl-C (SIGINT) is Ctrl-Break. SIGTERM and SIGHUP ask the
 // scan to stop as a key would, so that the job is saved; before the scan has begun there is
 // nothing to save, and they end the program like the fatal signals do: the program-end hooks
-// run (the terminal gets its mode back), then the signal's default action.
+// run (the terminal gets its mode back), then the signal's default action. SIGPIPE is ignored:
+// output that nobody reads any more is dropped.
+//
+// A suspend from the shell (SIGTSTP; in raw mode a typed Ctrl-Z is a key like any other) puts
+// the terminal back as the shell left it and stops the process; after the continue (SIGCONT)
+// whoever changed the terminal takes it back at its next look at it.
 #pragma once
 
 namespace platform {
 
-// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals. Called once at start.
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT and the fatal signals,
+// and ignores SIGPIPE. Called once at start.
 void install_signal_handlers();
+
+// Registers a hook that runs in the SIGTSTP handler before the process stops, to put back what
+// was changed on the terminal; async-signal-safe. Hooks run in reverse order of registration.
+void at_suspend(void (*hook)());
+// How many times the process has been continued (SIGCONT) or, suspended, was not stopped at
+// all. Whoever put something on the terminal that a suspend took away keeps the count it last
+// saw, and does it again when the count has changed.
+unsigned continue_count();
 
 // From here on SIGTERM and SIGHUP are stop requests instead of fatal (set when the scan is near).
 void accept_stop_requests();

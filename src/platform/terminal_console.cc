@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/live_view.h"
@@ -145,6 +146,11 @@ void restore_terminal() {
   raw_terminal_fd = -1;
 }
 
+void suspend_raw_mode() {
+  const int fd = raw_terminal_fd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &mode_before_raw);
+}
+
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
     : input_fd_(input_fd),
       output_fd_(output_fd),
@@ -177,12 +183,27 @@ void TerminalConsole::start() {
   if (!restore_hook_registered) {
     restore_hook_registered = true;
     at_program_end(restore_terminal);
+    at_suspend(suspend_raw_mode);
   }
+  seen_continues_ = continue_count();
   if (tcsetattr(input_fd_, TCSANOW, &raw) != 0) {
     raw_terminal_fd = -1;
     return;
   }
+  raw_settings_ = raw;
   raw_mode_ = true;
+}
+
+void TerminalConsole::take_raw_mode_back() {
+  const unsigned continues = continue_count();
+  if (!raw_mode_ || continues == seen_continues_ || raw_terminal_fd != input_fd_) return;
+  // Continued in the background (`bg`), the program would only be stopped again by a change of
+  // mode (SIGTTOU); it waits for the foreground. A terminal that is no controlling terminal of
+  // ours has no foreground to wait for.
+  const pid_t foreground = tcgetpgrp(input_fd_);
+  if (foreground >= 0 && foreground != getpgrp()) return;
+  seen_continues_ = continues;
+  tcsetattr(input_fd_, TCSANOW, &raw_settings_);
 }
 
 void TerminalConsole::handle_break() {
@@ -206,10 +227,15 @@ void TerminalConsole::discard_waiting_input() {
 }
 
 bool TerminalConsole::read_available(int timeout_ms) {
+  take_raw_mode_back();
   struct pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_up_fd(), POLLIN, 0}};
   const nfds_t count = (timeout_ms != 0 && fds[1].fd >= 0) ? 2 : 1;
   if (poll(fds, count, timeout_ms) <= 0) return false;
   if (count == 2 && (fds[1].revents & POLLIN) != 0) drain_wake_ups();
+  if ((fds[0].revents & POLLNVAL) != 0) {
+    input_ended_ = true;  // no input at all: it has ended before it began
+    return false;
+  }
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
 
   unsigned char buffer[256];
@@ -437,6 +463,29 @@ unsigned char TerminalConsole::read_key() {
     read_available(kWaitSliceMs);
     decode();
     live_view_poll();
+  }
+}
+
+void TerminalConsole::discard_line_end_after_key(int wait_ms) {
+  start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (codes_.empty()) {
+    handle_break();
+    if (input_ended_) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    read_available(static_cast<int>(std::min<long>(left.count(), kWaitSliceMs)));
+    decode();
+  }
+  const unsigned char code = codes_.front();
+  if (code != '\r' && code != '\n') return;
+  codes_.pop_front();
+  // From a pipe, decoding already made CR LF one CR; a terminal sends LF after CR only when the
+  // two arrive together (a paste).
+  if (code == '\r' && input_is_terminal_) {
+    if (codes_.empty() && read_available(0)) decode();
+    if (!codes_.empty() && codes_.front() == '\n') codes_.pop_front();
   }
 }
 

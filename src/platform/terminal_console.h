@@ -31,12 +31,15 @@ class TerminalConsole : public Console {
   std::string read_line() override;
   bool key_pressed() override;
   unsigned char read_key() override;
+  void discard_line_end_after_key(int wait_ms) override;
   void switch_to_bios_output() override;
 
   bool input_is_terminal() const { return input_is_terminal_; }
 
  private:
   void start();
+  // After a continue, raw mode again, once the program is in the foreground of its terminal.
+  void take_raw_mode_back();
   void handle_break();
   void discard_waiting_input();
   // Reads the bytes standing at the input; waits up to timeout_ms for the first (-1: until a
@@ -57,6 +60,8 @@ class TerminalConsole : public Console {
   bool output_is_terminal_;
   bool started_ = false;
   bool raw_mode_ = false;
+  struct termios raw_settings_ {};
+  unsigned seen_continues_ = 0;
   bool input_ended_ = false;
   // After a CR from a pipe, an LF right behind it belongs to the same line end.
   bool skip_line_feed_ = false;
@@ -80,6 +85,8 @@ void console_start_up();
 // Puts back the terminal mode that raw mode replaced; async-signal-safe, registered with
 // at_program_end at the first entry into raw mode.
 void restore_terminal();
+// The same for a suspend: the console takes raw mode back after the continue.
+void suspend_raw_mode();
 
 // A key test does a real poll of the input at most this often; between polls it only checks
 // what is already known, so that it can be called after every pixel.

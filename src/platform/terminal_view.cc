@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/live_view_backend.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -217,6 +218,7 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kResetAndShowCursor[] = "\x1b[0m\x1b[?25h";
 
 std::atomic<bool> terminal_view_active{false};
+bool suspend_hook_registered = false;
 
 void write_all(std::string_view text) {
   while (!text.empty()) {
@@ -239,12 +241,24 @@ TerminalSize current_terminal_size() {
   return size;
 }
 
+// A suspend leaves the picture, but gives the shell its cursor and colours.
+void show_cursor_for_suspend() {
+  if (!terminal_view_active.load()) return;
+  const ssize_t ignored =
+      ::write(STDOUT_FILENO, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);
+  (void)ignored;
+}
+
 class TerminalView : public LiveViewBackend {
  public:
   TerminalView() {
     std::fflush(stdout);  // the console's text comes first
     write_all(kHideCursor);
     terminal_view_active = true;
+    if (!suspend_hook_registered) {
+      suspend_hook_registered = true;
+      at_suspend(show_cursor_for_suspend);
+    }
   }
 
   std::chrono::milliseconds frame_interval() const override { return kTerminalFrameInterval; }
@@ -253,7 +267,15 @@ class TerminalView : public LiveViewBackend {
                bool status_changed) override {
     const TerminalSize size = current_terminal_size();
     const bool resized = size.columns != size_.columns || size.rows != size_.rows;
-    if (!picture_changed && !status_changed && !resized && drawn_) return;
+    // After a continue the shell's text may stand anywhere on the screen: all is drawn afresh.
+    const unsigned continues = continue_count();
+    const bool continued = continues != seen_continues_;
+    if (!picture_changed && !status_changed && !resized && !continued && drawn_) return;
+    if (continued) {
+      seen_continues_ = continues;
+      painter_ = TerminalPainter();
+      write_all(kHideCursor);
+    }
     size_ = size;
     drawn_ = true;
     std::fflush(stdout);
@@ -278,6 +300,7 @@ class TerminalView : public LiveViewBackend {
   TerminalPainter painter_;
   TerminalSize size_;
   bool drawn_ = false;
+  unsigned seen_continues_ = continue_count();
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "job/fractal_params.h"
+#include "job/param_file.h"
 #include "support/process.h"
 
 namespace {
@@ -85,6 +87,40 @@ TEST(ProgramTest, RejectedDialogueIsAskedAgain) {
   std::vector<std::string> twice = kPrompts;
   twice.insert(twice.end(), kPrompts.begin(), kPrompts.end());
   expect_in_order(result.output, twice);
+}
+
+// The confirmation typed as a line, as a here-document or `printf '...\ny\n' |` gives it: the
+// line end goes with the answer. Whatever comes after it is a key that stops the scan at once.
+TEST(ProgramTest, TheLineEndAfterTheConfirmationGoesWithTheAnswer) {
+  constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n40\n";
+  constexpr int kComplete = 480;
+  struct Case {
+    std::string typed;  // after the seven answers
+    int saved_row;      // where the scan stopped: 0 at once, 480 at its end
+    float growth_rate;  // of the pass that was confirmed
+  };
+  const Case cases[] = {
+      {"y\n", kComplete, 0.5f},
+      {"y\r\n", kComplete, 0.5f},
+      {"Y\r", kComplete, 0.5f},
+      {"y\nx", 0, 0.5f},
+      {"y\n\n", 0, 0.5f},
+      {"y\r\n\r\n", 0, 0.5f},
+      {"n\n2.5\n3.4\n3.4\n4\nAB\n0.25\n40\ny\n", kComplete, 0.25f},
+      {"n\r\n2.5\n3.4\n3.4\n4\nAB\n0.25\n40\ny\r\nx", 0, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.typed));
+    TemporaryDirectory directory;
+    const ProcessResult result = run_job(directory, kDialogue + c.typed);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    FractalParams saved;
+    ASSERT_EQ(load_params(directory.file("job.dta"), saved), 0);
+    EXPECT_EQ(saved.cur_y, c.saved_row);
+    EXPECT_EQ(saved.growth_rate, c.growth_rate);
+    // A second pass starts with its first value behind its prompt, not with an empty line.
+    EXPECT_EQ(result.output.find("amin : \n"), std::string::npos) << result.output;
+  }
 }
 
 TEST(ProgramTest, MalformedSettingIsRefusedBeforeAnythingIsWritten) {

@@ -58,6 +58,12 @@ TEST(EnterParams, AnyKeyButYStartsAgainOnAClearedScreen) {
       {"Enter", "\r"},
       {"Esc", "\x1b"},
       {"a cursor key counts once", std::string("\0H", 2)},
+      // The line end typed behind the answer goes with it: no empty line at the first prompt.
+      {"n and Enter", "n\r"},
+      {"n and a line feed", "n\n"},
+      {"N and CR LF", "N\r\n"},
+      {"Esc and Enter", "\x1b\r"},
+      {"a cursor key and Enter", std::string("\0H\r", 3)},
   };
   for (const Refusal& refusal : refusals) {
     FakeConsole console;
@@ -71,6 +77,34 @@ TEST(EnterParams, AnyKeyButYStartsAgainOnAClearedScreen) {
         << refusal.what;
     const FractalParams expected = {2.5L, 3.4L, 3.5L, 4, 0, 0, "BA", 0.75f, 400};
     EXPECT_EQ(params, expected) << refusal.what;
+  }
+}
+
+// After "y" the dialogue is done: a line end typed with it goes too, and whatever else follows
+// stays for the scan, where it stops the scan as any key does.
+TEST(EnterParams, TheLineEndBehindTheConfirmationGoesWithIt) {
+  struct Case {
+    const char* after_y;
+    const char* left_for_the_scan;
+  };
+  const Case cases[] = {
+      {"", ""},       {"\r", ""},     {"\n", ""},           {"\r\n", ""},
+      {"\n\n", "\n"}, {"\r\r", "\r"}, {"x", "x"},           {"\nx", "x"},
+      {"\r\nx", "x"}, {" \n", " \n"}, {"\x1b\r", "\x1b\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.after_y)));
+    FakeConsole console;
+    console.add_input(std::string("2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny") + c.after_y);
+    FractalParams params = stale_record();
+    enter_params(params);
+    EXPECT_EQ(console.clear_count(), 1);
+    EXPECT_EQ(params.iterations, 400);
+    const std::string left = c.left_for_the_scan;
+    ASSERT_EQ(console.pending_input(), left.size());
+    if (!left.empty()) {
+      EXPECT_EQ(console.read_key(), static_cast<unsigned char>(left[0]));
+    }
   }
 }
 

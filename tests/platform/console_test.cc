@@ -36,6 +36,7 @@ class ReportingConsole : public platform::Console {
     write_bytes(report_fd_, std::string("[") + key + "]");
     return static_cast<unsigned char>(key);
   }
+  void discard_line_end_after_key(int) override {}
   void switch_to_bios_output() override {}
 
  private:

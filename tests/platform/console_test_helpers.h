@@ -60,6 +60,22 @@ inline std::string read_until(int fd, std::string_view wanted,
   return text;
 }
 
+// Writes bytes to fd after a pause, from a thread of its own, as a user typing later would.
+class LateBytes {
+ public:
+  LateBytes(int fd, std::string bytes, std::chrono::milliseconds pause)
+      : thread_([fd, bytes = std::move(bytes), pause] {
+          std::this_thread::sleep_for(pause);
+          write_bytes(fd, bytes);
+        }) {}
+  ~LateBytes() { thread_.join(); }
+  LateBytes(const LateBytes&) = delete;
+  LateBytes& operator=(const LateBytes&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 // A pseudo-terminal: the console under test uses the slave side, the test types and reads the
 // screen on the master side.
 class PseudoTerminal {

@@ -24,6 +24,7 @@
 #include "platform/emulated_card.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 #include "support/process.h"
 #include "support/terminal_screen.h"
 #include "support/virtual_display.h"
@@ -313,6 +314,55 @@ TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
   EXPECT_EQ(screen.cell(0, 9).foreground, kTopLeft) << "the picture stays";
   EXPECT_NE(screen.row_text(23).find("^C"), std::string::npos);
   EXPECT_EQ(screen.cell(23, screen.cursor_column() - 1).foreground, std::nullopt);
+}
+
+// Suspended and continued as from a shell, which writes its own text meanwhile: the suspend
+// gives the shell its cursor, the continue redraws the whole view over the shell's text.
+TEST(TerminalLiveView, ASuspendShowsTheCursorAndTheContinueDrawsEverythingAgain) {
+  constexpr std::string_view kShellText = "[1]+  Stopped   lyapunov job";
+  const std::string output = output_on_terminal({80, 24}, [&] {
+    setpgid(0, 0);  // a group of its own under the test's: one that a shell could continue
+    install_signal_handlers();
+    set_mode_112h();
+    draw_picture(quadrants);
+    live_view_set_status("row 240 of 480, 50.0 %");
+    live_view_open();
+    keep_polling(std::chrono::milliseconds(200));
+    std::fflush(stdout);
+    const pid_t program = getpid();
+    const pid_t shell = fork();
+    if (shell == 0) {
+      while (!testing_support::process_stopped(program))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::string text = "\x1b[12;20H" + std::string(kShellText) + "\r\n$ fg\r\n";
+      const ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
+      (void)ignored;
+      kill(program, SIGCONT);
+      std::_Exit(0);
+    }
+    raise(SIGTSTP);
+    waitpid(shell, nullptr, 0);
+    keep_polling(std::chrono::milliseconds(300));
+    std::_Exit(0);
+  });
+  const std::size_t shell_text_at = output.find(kShellText);
+  ASSERT_NE(shell_text_at, std::string::npos) << "the process was never stopped";
+  TerminalScreen stopped(80, 24);
+  stopped.feed(output.substr(0, shell_text_at));
+  EXPECT_TRUE(stopped.cursor_visible()) << "the shell gets its cursor back";
+  EXPECT_EQ(stopped.cell(1, 12).foreground, kTopLeft) << "the picture stays";
+
+  TerminalScreen continued(80, 24);
+  continued.feed(output);
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(continued.row_text(row).find("Stopped"), std::string::npos) << "row " << row;
+    EXPECT_EQ(continued.row_text(row).find("$ fg"), std::string::npos) << "row " << row;
+  }
+  EXPECT_EQ(continued.cell(11, 20).foreground, kTopLeft);
+  EXPECT_EQ(continued.cell(21, 60).background, kBottomRight);
+  EXPECT_EQ(continued.row_text(23), "lyapunov - row 240 of 480, 50.0 %");
+  EXPECT_FALSE(continued.cursor_visible()) << "hidden again while the view draws";
+  EXPECT_EQ(count_of(output, "\xE2\x96\x80"), 2 * 61 * 23) << "drawn once more, in full";
 }
 
 // ---------------------------------------------------------------------------------------------

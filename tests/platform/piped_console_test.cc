@@ -72,6 +72,61 @@ TEST_F(PipedConsole, LineInputAndKeyReadShareTheInput) {
   EXPECT_EQ(console.read_line(), "2.5");
 }
 
+// After the key that answers a question, a line end right behind it goes with the key; anything
+// else stays for the next read.
+TEST_F(PipedConsole, LineEndBehindAnAnswerKeyIsTakenWithIt) {
+  struct Case {
+    const char* input;
+    int next_code;  // -1: nothing is left
+  };
+  const Case cases[] = {
+      {"y\r\nx", 'x'}, {"y\nx", 'x'},   {"y\rx", 'x'},    {"yx", 'x'},
+      {"y", -1},       {"y\n", -1},     {"y\n\nx", '\n'}, {"y\r\n\r\nx", '\r'},
+      {"y\n\r", '\r'}, {"y\x1b\r", 27}, {"y \n", ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.input)));
+    Pipe input;
+    Pipe output;
+    write_bytes(input.write_end(), c.input);
+    input.close_write();
+    TerminalConsole console(input.read_end(), output.write_end());
+    EXPECT_EQ(console.read_key(), 'y');
+    console.discard_line_end_after_key(platform::kLineEndAfterKeyWaitMs);
+    std::this_thread::sleep_for(2 * platform::kKeyPollInterval);
+    EXPECT_EQ(console.key_pressed(), c.next_code >= 0);
+    if (c.next_code >= 0) {
+      EXPECT_EQ(console.read_key(), c.next_code);
+    }
+  }
+}
+
+// Bytes may come in pieces: a line end that comes within the wait is taken, a later one stays;
+// the end of the input ends the wait at once.
+TEST_F(PipedConsole, LineEndAfterAnAnswerKeyIsWaitedForOnlyAWhile) {
+  write_bytes(input_.write_end(), "y");
+  TerminalConsole console(input_.read_end(), output_.write_end());
+  EXPECT_EQ(console.read_key(), 'y');
+  {
+    LateBytes enter(input_.write_end(), "\n", 100ms);
+    console.discard_line_end_after_key(2000);
+  }
+  write_bytes(input_.write_end(), "y");
+  EXPECT_EQ(console.read_key(), 'y');
+  {
+    LateBytes enter(input_.write_end(), "\n", 300ms);
+    console.discard_line_end_after_key(50);
+  }
+  EXPECT_EQ(console.read_key(), '\n');
+
+  write_bytes(input_.write_end(), "y");
+  EXPECT_EQ(console.read_key(), 'y');
+  input_.close_write();
+  const auto started = std::chrono::steady_clock::now();
+  console.discard_line_end_after_key(5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
 TEST_F(PipedConsole, ClearScreenWritesNothingIntoAPipe) {
   give_input("");
   TerminalConsole console(input_.read_end(), output_.write_end());
@@ -86,13 +141,17 @@ TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
     const char* input;
     bool read_line;
     const char* expected_output;
+    bool no_descriptor = false;  // the input is a descriptor that is not open
   };
   const Case cases[] = {
       {"line at once", "", true, "\n"},
       {"line after the last one", "only\n", true, "only\n\n"},
       {"key", "", false, "\n"},
       {"key after the last one", "k", false, "\n"},
+      {"line from no input at all", "", true, "\n", true},
+      {"key from no input at all", "", false, "\n", true},
   };
+  constexpr int kDescriptorNotOpen = 900;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     Pipe input;
@@ -100,7 +159,9 @@ TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
     write_bytes(input.write_end(), test.input);
     input.close_write();
     const ChildResult child = run_in_child([&] {
-      TerminalConsole console(input.read_end(), output.write_end());
+      const int input_fd = test.no_descriptor ? kDescriptorNotOpen : input.read_end();
+      CHILD_CHECK(!test.no_descriptor || fcntl(input_fd, F_GETFD) == -1);
+      TerminalConsole console(input_fd, output.write_end());
       for (int i = 0; i < 3; ++i)
         test.read_line ? (void)console.read_line() : (void)console.read_key();
       CHILD_CHECK(!"the console read past the end of its input");

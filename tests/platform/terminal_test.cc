@@ -146,6 +146,47 @@ TEST(TerminalKeys, KeyTestNoticesKeysWhateverThePaceOfItsCalls) {
   }
 }
 
+// "y" and Enter at the confirmation: the Enter goes with the answer when it is typed soon
+// after, or arrives with it; typed later, it is a key of its own.
+TEST(TerminalKeys, EnterSoonAfterAnAnswerKeyGoesWithIt) {
+  struct Case {
+    const char* name;
+    std::string typed_with_the_key;
+    std::string typed_later;
+    std::chrono::milliseconds later;
+    int next_code;  // -1: nothing is left
+  };
+  const Case cases[] = {
+      {"Enter with the key", "y\r", "", 0ms, -1},      {"a pasted CR LF", "y\r\n", "", 0ms, -1},
+      {"Enter soon after", "y", "\r", 100ms, -1},      {"Enter too late", "y", "\r", 400ms, '\r'},
+      {"another key soon after", "y", "x", 50ms, 'x'}, {"two Enters", "y\r\r", "", 0ms, '\r'},
+      {"a cursor key", "y\x1b[A", "", 0ms, 0},
+  };
+  constexpr int kWaitMs = 250;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    TerminalConsole console(terminal.slave(), terminal.slave());
+    enter_raw_mode(console);
+    terminal.type(c.typed_with_the_key);
+    EXPECT_EQ(console.read_key(), 'y');
+    {
+      LateBytes later(terminal.master(), c.typed_later, c.later);
+      console.discard_line_end_after_key(kWaitMs);
+      if (c.later.count() > kWaitMs) {
+        EXPECT_FALSE(console.key_pressed());
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(console.key_pressed(), c.next_code >= 0);
+    if (c.next_code >= 0) {
+      EXPECT_EQ(console.read_key(), c.next_code);
+    }
+    EXPECT_EQ(terminal.screen_for(10ms), "") << "nothing is echoed";
+  }
+}
+
 TEST(TerminalMode, RawWhileInUseAndRestoredAtProgramEnd) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ok());

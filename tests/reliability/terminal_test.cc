@@ -3,6 +3,7 @@
 // run must leave exactly as it found them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <tuple>
 
@@ -38,6 +39,14 @@ class TerminalTest : public ::testing::Test {
       session.press("Enter");
     }
     ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
+  }
+
+  // A job that a single thread takes minutes to finish, shown on the terminal with its progress.
+  static void start_heavy_scan(TmuxSession& session) {
+    answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "20000"});
+    session.type("y");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for_text(" of 480, ")) << "no progress line: " << session.screen();
   }
 
   static void expect_terminal_restored(TmuxSession& session) {
@@ -86,14 +95,16 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
   }
   ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
 
-  // "n": the screen is cleared and all seven values are asked for again.
+  // "n" and Enter: the screen is cleared and all seven values are asked for again; the Enter
+  // went with the answer, so the first value is typed behind its prompt.
   session.type("n");
+  session.press("Enter");
+  ASSERT_TRUE(session.wait_for_text_gone(kQuestion)) << session.screen();
   ASSERT_TRUE(session.wait_for_text("amin : "));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(session.occurrences(kQuestion), 0u) << session.screen();
   EXPECT_EQ(session.occurrences(kept), 0u) << session.screen();
   answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "BA", "0.5", "1"});
   for (const std::string& prompt : kPrompts) EXPECT_EQ(session.occurrences(prompt), 1u) << prompt;
+  EXPECT_EQ(session.line_starting_with("amin : "), "amin : 2.5") << session.screen();
   session.type("y");
 
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
@@ -106,12 +117,40 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
   EXPECT_EQ(saved->cur_y, kHeight);
 }
 
-TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
+// The Enter typed after "y" belongs to the answer: it never reaches the scan, which runs to
+// its end.
+TEST_F(TerminalTest, EnterAfterTheConfirmationIsPartOfTheAnswer) {
   TemporaryDirectory directory;
   TmuxSession session(pane(directory.path(), {"job"}));
-  answer_dialogue(session, kLongAnswers);
+  answer_dialogue(session, kQuickAnswers);
   session.type("y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  session.press("Enter");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->cur_x, 0);
+  EXPECT_EQ(saved->cur_y, kHeight);
+}
+
+TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
+  TemporaryDirectory directory;
+  PaneRun run = pane(directory.path(), {"job"});
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}};  // for the progress line
+  TmuxSession session(run);
+  // Far too heavy to finish soon on any number of cores; the key comes once a row is done.
+  answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "60000"});
+  session.type("y");
+  session.press("Enter");  // the line end after the answer is no key
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int row = 0;
+  while (row < 1 && std::chrono::steady_clock::now() < end) {
+    const std::string screen = session.screen();
+    const std::size_t at = screen.find(" - row ");
+    if (at != std::string::npos) std::sscanf(screen.c_str() + at, " - row %d of 480", &row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(row, 1) << session.screen();
   session.type("x");
 
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
@@ -125,6 +164,64 @@ TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
             "job: stopped at row " + std::to_string(saved->cur_y) + ", column " +
                 std::to_string(saved->cur_x) + "; to go on: lyapunov job");
   EXPECT_TRUE(decode_picture(read_file(directory.file("job.pcx"))).has_value());
+}
+
+PaneRun heavy_scan_pane(const std::string& directory) {
+  PaneRun run = pane(directory, {"job"});
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}, {"LYAPUNOV_THREADS", "1"}};
+  run.as_a_job = true;
+  return run;
+}
+
+void expect_stopped_part_way(const std::string& directory) {
+  const std::optional<FractalParams> saved = read_parameter_file(directory + "/job.dta");
+  ASSERT_TRUE(saved.has_value());
+  const long done = pixels_done(*saved);
+  EXPECT_GT(done, 0);
+  EXPECT_LT(done, long{kWidth} * kHeight) << "the scan was not stopped";
+  EXPECT_TRUE(decode_picture(read_file(directory + "/job.pcx")).has_value());
+}
+
+// Suspended from the shell and continued: while stopped the terminal is the shell's, after the
+// continue the program takes it back: raw mode, the view drawn again over the shell's text, and
+// a single key stops the scan and saves the job.
+TEST_F(TerminalTest, SuspendedAndContinuedTheScanStillStopsAtAKey) {
+  TemporaryDirectory directory;
+  TmuxSession session(heavy_scan_pane(directory.path()));
+  start_heavy_scan(session);
+  const pid_t program = session.program_pid();
+  ASSERT_GT(program, 0);
+  const std::string raw = session.settings_now();
+  ASSERT_NE(raw, session.settings_before());
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(session.wait_until([&] { return testing_support::process_stopped(program); }));
+  EXPECT_EQ(session.settings_now(), session.settings_before());
+  // The shell's text, in the picture's left margin, where no change of the picture reaches.
+  session.write_to_terminal("\x1b[5;1HStopped\x1b[6;1H$ fg");
+  ASSERT_TRUE(session.wait_for_text("Stopped")) << session.screen();
+
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  ASSERT_TRUE(session.wait_until([&] { return session.settings_now() == raw; }))
+      << "raw mode did not come back";
+  ASSERT_TRUE(session.wait_for_text_gone("Stopped")) << session.screen();
+  EXPECT_EQ(session.occurrences("$ fg"), 0u) << session.screen();
+  EXPECT_TRUE(session.wait_for_text(" of 480, ")) << session.screen();
+  session.type("x");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  expect_stopped_part_way(directory.path());
+}
+
+// In raw mode Ctrl-Z is no suspend but a key like any other: it stops the scan, which saves.
+TEST_F(TerminalTest, CtrlZDuringTheScanIsAKeyThatSavesTheJob) {
+  TemporaryDirectory directory;
+  TmuxSession session(heavy_scan_pane(directory.path()));
+  start_heavy_scan(session);
+  session.press("C-z");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+  expect_terminal_restored(session);
+  expect_stopped_part_way(directory.path());
 }
 
 // Ctrl-C where the program waits for a line: "^C", exit code 255, and no file at all.

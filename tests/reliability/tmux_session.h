@@ -3,10 +3,12 @@
 // program notes the terminal's settings (stty -g) before and after the run and the exit code.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +31,10 @@ struct PaneRun {
   std::map<std::string, std::string> environment;
   int columns = 120;
   int rows = 40;
+  // Started as a shell with job control starts a job: in a process group of its own, which is
+  // the terminal's foreground group. Only then does a suspend (SIGTSTP) stop the program: the
+  // kernel does not stop a group that no shell of its session could continue.
+  bool as_a_job = false;
 };
 
 inline PaneRun pane(std::string directory, std::vector<std::string> arguments = {}) {
@@ -48,6 +54,13 @@ class TmuxSession {
       environment += " " + key + "=" + shell_quoted(value);
     }
     std::string program = shell_quoted(testing_support::program_path());
+    if (run.as_a_job) {
+      program = "perl -MPOSIX -e " +
+                shell_quoted(
+                    "setpgid(0, 0); $SIG{TTOU} = 'IGNORE'; tcsetpgrp(0, getpgrp()); "
+                    "$SIG{TTOU} = 'DEFAULT'; exec @ARGV or exit 127") +
+                " " + program;
+    }
     for (const std::string& argument : run.arguments) program += " " + shell_quoted(argument);
     const std::string script =
         "cd " + shell_quoted(run.directory) + " || exit 1\n" + "stty -g > " +
@@ -104,9 +117,18 @@ class TmuxSession {
 
   // Waits until the screen shows text (true) or the time is up (false).
   bool wait_for_text(std::string_view text, double seconds = 20) {
+    return wait_until([&] { return screen().find(text) != std::string::npos; }, seconds);
+  }
+  // Waits until the screen no longer shows text (true) or the time is up (false).
+  bool wait_for_text_gone(std::string_view text, double seconds = 20) {
+    return wait_until([&] { return screen().find(text) == std::string::npos; }, seconds);
+  }
+  // Waits until condition() holds (true) or the time is up (false).
+  template <typename Condition>
+  bool wait_until(Condition condition, double seconds = 20) {
     const auto deadline = clock::now() + to_duration(seconds);
     while (clock::now() < deadline) {
-      if (screen().find(text) != std::string::npos) return true;
+      if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -134,6 +156,25 @@ class TmuxSession {
     return std::nullopt;
   }
 
+  // The program while it runs: the child of the pane's shell; 0 when there is none.
+  pid_t program_pid() {
+    const std::string shell = trimmed(tmux("display-message -p '#{pane_pid}'"));
+    if (shell.empty()) return 0;
+    return static_cast<pid_t>(std::atol(command_output("pgrep -P " + shell).c_str()));
+  }
+  // The terminal's settings at this moment, as the script notes them (stty -g).
+  std::string settings_now() {
+    return command_output("stty -g < " + shell_quoted(terminal_path()));
+  }
+  // Writes straight to the pane's terminal, as another program on it (a shell) would.
+  void write_to_terminal(std::string_view text) {
+    const int fd = ::open(terminal_path().c_str(), O_WRONLY | O_NOCTTY);
+    if (fd < 0) return;
+    const ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
+  }
+
   std::string settings_before() { return testing_support::read_file(notes_.file("before")); }
   std::string settings_after() { return testing_support::read_file(notes_.file("after")); }
 
@@ -142,6 +183,11 @@ class TmuxSession {
   static clock::duration to_duration(double seconds) {
     return std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
   }
+  static std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  std::string terminal_path() { return trimmed(tmux("display-message -p '#{pane_tty}'")); }
   std::string tmux(const std::string& arguments) {
     return command_output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
   }

@@ -87,6 +87,15 @@ unsigned char FakeConsole::read_key() {
   return byte;
 }
 
+void FakeConsole::discard_line_end_after_key(int) {
+  check_break();
+  if (input_.empty() || (input_.front() != '\r' && input_.front() != '\n')) return;
+  const unsigned char first = input_.front();
+  input_.pop_front();
+  if (first == '\r' && !input_.empty() && input_.front() == '\n') input_.pop_front();
+  ++line_ends_discarded_;
+}
+
 void FakeConsole::switch_to_bios_output() { bios_output_ = true; }
 
 std::string FakeConsole::screen() const {

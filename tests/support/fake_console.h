@@ -26,6 +26,8 @@ class FakeConsole : public platform::Console {
   std::string read_line() override;
   bool key_pressed() override;
   unsigned char read_key() override;
+  // Takes a line end at the front of the queued input; keys released later are not waited for.
+  void discard_line_end_after_key(int wait_ms) override;
   void switch_to_bios_output() override;
 
   // Everything written, with echoed lines; each clear_screen appends "\f".
@@ -35,6 +37,7 @@ class FakeConsole : public platform::Console {
   int clear_count() const { return clear_count_; }
   long key_tests() const { return key_tests_; }
   long keys_read() const { return keys_read_; }
+  long line_ends_discarded() const { return line_ends_discarded_; }
   bool bios_output() const { return bios_output_; }
   std::size_t pending_input() const { return input_.size(); }
 
@@ -51,6 +54,7 @@ class FakeConsole : public platform::Console {
   int clear_count_ = 0;
   long key_tests_ = 0;
   long keys_read_ = 0;
+  long line_ends_discarded_ = 0;
   bool bios_output_ = false;
 };
 

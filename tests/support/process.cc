@@ -30,13 +30,30 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
+// In the child: standard stream `fd` becomes `end` of a pipe, or is closed.
+void connect_stream(int fd, StreamEnd kind, int end) {
+  if (kind == StreamEnd::kClosed) {
+    close(fd);
+  } else {
+    dup2(end, fd);
+  }
+}
+
+void close_if_open(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
 ProcessResult run_program(const ProcessOptions& options) {
   int input_pipe[2], output_pipe[2], error_pipe[2];
   if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0) std::abort();
+  // A reader that has gone before the child starts: its first write already finds no reader.
+  if (options.output_end == StreamEnd::kReaderGone) close_if_open(output_pipe[0]);
+  if (options.errors_end == StreamEnd::kReaderGone) close_if_open(error_pipe[0]);
 
-  std::vector<std::string> argv_storage{program_path()};
+  std::vector<std::string> argv_storage{options.program.empty() ? program_path() : options.program};
   argv_storage.insert(argv_storage.end(), options.arguments.begin(), options.arguments.end());
   std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
                                                     {"LYAPUNOV_DISPLAY", "none"}};
@@ -46,12 +63,12 @@ ProcessResult run_program(const ProcessOptions& options) {
 
   const pid_t child = fork();
   if (child == 0) {
-    dup2(input_pipe[0], 0);
-    dup2(output_pipe[1], 1);
-    dup2(error_pipe[1], 2);
+    connect_stream(0, options.input_end, input_pipe[0]);
+    connect_stream(1, options.output_end, output_pipe[1]);
+    connect_stream(2, options.errors_end, error_pipe[1]);
     for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1], error_pipe[0],
                    error_pipe[1]})
-      close(fd);
+      if (fd > 2) close(fd);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     std::vector<char*> argv, envp;
     for (auto& a : argv_storage) argv.push_back(a.data());
@@ -64,9 +81,12 @@ ProcessResult run_program(const ProcessOptions& options) {
   close(input_pipe[0]);
   close(output_pipe[1]);
   close(error_pipe[1]);
+  if (options.output_end != StreamEnd::kPipe) close_if_open(output_pipe[0]);
+  if (options.errors_end != StreamEnd::kPipe) close_if_open(error_pipe[0]);
+  if (options.input_end != StreamEnd::kPipe) close_if_open(input_pipe[1]);
   signal(SIGPIPE, SIG_IGN);
 
-  if (!options.input.empty()) {
+  if (!options.input.empty() && input_pipe[1] >= 0) {
     const ssize_t ignored = write(input_pipe[1], options.input.data(), options.input.size());
     (void)ignored;
   }
@@ -78,19 +98,28 @@ ProcessResult run_program(const ProcessOptions& options) {
       return;
     callback_due = false;
     options.while_running(child, input_pipe[1]);
-    if (!options.keep_input_open) close(input_pipe[1]);
+    if (!options.keep_input_open) close_if_open(input_pipe[1]);
   };
-  if (!options.while_running) close(input_pipe[1]);
+  if (!options.while_running) close_if_open(input_pipe[1]);
 
   ProcessResult result;
   run_callback_if_due(result.output);
-  bool output_open = true, errors_open = true;
+  bool output_open = output_pipe[0] >= 0, errors_open = error_pipe[0] >= 0;
   const auto deadline =
       std::chrono::steady_clock::now() +
       std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
-  while (output_open || errors_open) {
+  // Without a stream to watch, the child's end is what the loop waits for.
+  const auto child_running = [&] {
+    if (result.exit_code != -1 || result.signal != 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) != child) return true;
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return false;
+  };
+  while (output_open || errors_open || child_running()) {
     pollfd fds[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
-    poll(fds, 2, 100);
+    poll(fds, 2, output_open || errors_open ? 100 : 10);
     if (output_open && (fds[0].revents & (POLLIN | POLLHUP)))
       drain(output_pipe[0], result.output, output_open);
     if (errors_open && (fds[1].revents & (POLLIN | POLLHUP)))
@@ -101,13 +130,15 @@ ProcessResult run_program(const ProcessOptions& options) {
       break;
     }
   }
-  if (options.while_running && (options.keep_input_open || callback_due)) close(input_pipe[1]);
-  close(output_pipe[0]);
-  close(error_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  close_if_open(input_pipe[1]);
+  close_if_open(output_pipe[0]);
+  close_if_open(error_pipe[0]);
+  if (result.exit_code == -1 && result.signal == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
   return result;
 }
 
@@ -122,6 +153,14 @@ TemporaryDirectory::~TemporaryDirectory() {
   if (std::system(command.c_str()) != 0) {
     // Nothing to do: a leftover temporary directory harms no test.
   }
+}
+
+bool process_stopped(pid_t pid) {
+  // The state follows the command's name, which is in parentheses and may hold anything.
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < stat.size() &&
+         stat[after_name + 2] == 'T';
 }
 
 bool have_program(const char* name) {

@@ -18,11 +18,22 @@ struct ProcessResult {
   std::string errors;  // standard error
 };
 
+// Where one of the child's standard streams leads.
+enum class StreamEnd {
+  kPipe,        // a pipe to the test: input is written to it, output collected from it
+  kClosed,      // no descriptor at all (`<&-`, `>&-`)
+  kReaderGone,  // output into a pipe whose reader has already gone (`| true`)
+};
+
 struct ProcessOptions {
+  std::string program;  // the program to run; empty for program_path()
   std::string directory;
-  std::vector<std::string> arguments;  // after the program name
-  std::string input;                   // written to standard input, which is then closed
-  bool keep_input_open = false;        // leave standard input open after `input`
+  std::vector<std::string> arguments;      // after the program name
+  std::string input;                       // written to standard input, which is then closed
+  bool keep_input_open = false;            // leave standard input open after `input`
+  StreamEnd input_end = StreamEnd::kPipe;  // kPipe or kClosed
+  StreamEnd output_end = StreamEnd::kPipe;
+  StreamEnd errors_end = StreamEnd::kPipe;
   std::map<std::string, std::string> environment;  // added to a clean environment
   // Called once the child runs, with its pid; may signal it, write more input, and so on.
   std::function<void(pid_t child, int input_fd)> while_running;
@@ -47,6 +58,9 @@ class TemporaryDirectory {
  private:
   std::string path_;
 };
+
+// Whether process pid is stopped (by SIGTSTP or SIGSTOP), as /proc tells.
+bool process_stopped(pid_t pid);
 
 // Whether a program is installed in the usual places.
 bool have_program(const char* name);

@@ -1,0 +1,54 @@
+// One save during the scan of the sample job, as the scan makes it: the left column kept, both
+// files staged, synced and renamed into the temporary directory. Its share of a long scan is
+// its time over the interval between saves (30 s by default).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/scan.h"
+#include "job/autosave.h"
+#include "job/job_files.h"
+#include "platform/autosave_setting.h"
+#include "sample_job.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+// Every checkpoint finds the interval over.
+std::int64_t clock_ms = 0;
+std::int64_t always_due() { return clock_ms += 1000; }
+
+void autosave_sample_job(benchmark::State& state) {
+  if (!vesa_init(kMode640x480TrueColour)) {
+    state.SkipWithError("no display mode");
+    return;
+  }
+  bench::draw_sample_picture();
+  const char* dir = std::getenv("TMPDIR");
+  const JobFileNames names =
+      job_file_names(std::string(dir != nullptr ? dir : "/tmp") + "/autosave_bench");
+  FractalParams params = bench::sample_params();
+  params.cur_y = 240;
+  autosave_begin(names, 1, &always_due);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) autosave_checkpoint(params);
+  const double ms_per_save =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations());
+  autosave_end();
+  if (autosaves_done() != static_cast<int>(state.iterations())) {
+    state.SkipWithError(("a save failed: " + autosave_failure()).c_str());
+  }
+  std::remove(names.parameter_file.c_str());
+  std::remove(names.picture_file.c_str());
+  state.counters["percent_of_30s_scan"] =
+      100.0 * ms_per_save / static_cast<double>(platform::kDefaultAutosaveMilliseconds);
+}
+BENCHMARK(autosave_sample_job)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+#include "export/export_driver.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/fast/thread_count.h"
+#include "export/export_options.h"
+#include "export/fresh_render.h"
+#include "export/output_file.h"
+#include "export/picture_file_rows.h"
+#include "export/png_texts.h"
+#include "export/png_writer.h"
+#include "export/progress_bar.h"
+#include "job/job_files.h"
+#include "job/param_file.h"
+#include "platform/file_identity.h"
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitMalformedCommandLine = 1;
+constexpr int kExitJobFile = 2;
+constexpr int kExitOutput = 3;
+
+int fail(int exit_code, const std::string& message) {
+  std::fprintf(stderr, "lyapunov-export: %s\n", message.c_str());
+  return exit_code;
+}
+
+// The export reads the job and never writes it: neither the output nor its staging file may
+// be one of the job's files or theirs.
+bool names_a_job_file(const std::string& output, const JobFileNames& names) {
+  for (const std::string& job_file : {names.parameter_file, names.picture_file}) {
+    for (const std::string& stage : {std::string(), std::string(".new")}) {
+      if (platform::names_same_file(output, job_file + stage)) return true;
+      if (platform::names_same_file(output + ".new", job_file + stage)) return true;
+    }
+  }
+  return false;
+}
+
+bool write_picture_file_rows(const RowSink& take_row) {
+  std::vector<std::uint8_t> row(3 * kPictureFileWidth);
+  for (std::uint32_t y = 0; y < kPictureFileHeight; ++y) {
+    picture_file_row(y, row.data());
+    if (!take_row(row.data())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_export(int argument_count, const char* const* arguments) {
+  const ParsedCommandLine parsed = parse_export_options(argument_count, arguments);
+  if (!parsed.options) return parsed.exit_code;
+  const ExportOptions& options = *parsed.options;
+
+  // The job's files as lyapunov finds them, DOS names in another case included.
+  JobFileNames names;
+  std::string error;
+  if (!find_job_files(options.job_name, names, error)) return fail(kExitJobFile, error);
+  if (names_a_job_file(options.output, names)) {
+    return fail(kExitMalformedCommandLine, options.output + ": is one of the job's own files");
+  }
+  FractalParams params;
+  if (load_params(names.parameter_file, params) != 0) {
+    return fail(kExitJobFile, param_file_error());
+  }
+  // A fresh render needs only the parameters; the picture file is read only to be exported.
+  if (!options.size && !load_picture_file(names.picture_file, error)) {
+    return fail(kExitJobFile, error);
+  }
+  const PictureSize size =
+      options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
+
+  OutputFile output;
+  if (!output.create(options.output, error)) return fail(kExitOutput, error);
+  PngWriter png(output.file());
+  ProgressBar progress(size.height);
+  const RowSink take_row = [&](const std::uint8_t* rgb) {
+    if (!png.write_row(rgb)) return false;
+    progress.row_done();
+    return true;
+  };
+  bool written = png.start(size.width, size.height, png_texts(params, options));
+  if (written && options.size) {
+    written =
+        render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
+  } else if (written) {
+    written = write_picture_file_rows(take_row);
+  }
+  written = written && png.finish();
+  progress.finish();
+  if (!written) {
+    output.abandon();
+    return fail(kExitOutput, options.output + ": " + png.error());
+  }
+  if (!output.commit(error)) return fail(kExitOutput, error);
+  return kExitWritten;
+}

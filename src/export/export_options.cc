@@ -1,0 +1,70 @@
+#include "export/export_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitMalformedCommandLine = 1;
+
+std::optional<std::uint32_t> parse_side(const std::string& digits) {
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value < 1 || value > kLargestSide) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<PictureSize> parse_picture_size(const std::string& text) {
+  const std::size_t cross = text.find('x');
+  if (cross == std::string::npos) return std::nullopt;
+  const auto width = parse_side(text.substr(0, cross));
+  const auto height = parse_side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return PictureSize{*width, *height};
+}
+
+// CLI11 reports a malformed command line by an exception; it ends here, as an exit code.
+ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments) {
+  ExportOptions options;
+  std::string size_text;
+  CLI::App app{
+      "Writes a lyapunov job's picture as a PNG file: the picture file as it stands, or "
+      "rendered afresh at any size.",
+      "lyapunov-export"};
+  app.add_option("JOB", options.job_name, "the job name: JOB.dta, and JOB.pcx without --size")
+      ->required();
+  CLI::Option* size =
+      app.add_option("--size", size_text, "render afresh at WIDTHxHEIGHT pixels (1 to 65535 each)")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                return parse_picture_size(text) ? std::string()
+                                                : "WIDTHxHEIGHT, each 1 to 65535, is needed";
+              },
+              "WIDTHxHEIGHT"));
+  app.add_option("--supersample", options.supersample,
+                 "average N x N samples per pixel (1 to 8; needs --size)")
+      ->check(CLI::Range(1u, kLargestSupersample))
+      ->needs(size);
+  app.add_option("--output,-o", options.output, "the file to write (default JOB.png)")
+      ->check(CLI::Validator(
+          [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"));
+  app.set_version_flag("--version", std::string("lyapunov-export ") + LYAPUNOV_VERSION);
+  try {
+    app.parse(argument_count, arguments);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version arrive this way too, with exit code 0.
+    if (error.get_exit_code() == 0) return {std::nullopt, app.exit(error)};
+    std::fprintf(stderr, "lyapunov-export: %s\nRun lyapunov-export --help for the options.\n",
+                 error.what());
+    return {std::nullopt, kExitMalformedCommandLine};
+  }
+  if (!size_text.empty()) options.size = parse_picture_size(size_text);
+  if (options.output.empty()) options.output = options.job_name + ".png";
+  return {std::move(options), 0};
+}

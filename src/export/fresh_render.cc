@@ -1,0 +1,179 @@
+#include "export/fresh_render.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/exponent.h"
+#include "engine/fast/fast_exponent.h"
+#include "engine/fast/fast_job.h"
+#include "engine/log_table.h"
+#include "engine/scan.h"
+
+namespace {
+
+// A piece is what a worker computes at a time: a run of pixels of one row with all their
+// samples. Quarter rows at most, so that the workers end a picture nearly together.
+constexpr std::uint32_t kSamplesPerPiece = 4096;
+constexpr std::uint32_t kPiecesPerRowAtLeast = 4;
+
+class FreshRenderer {
+ public:
+  // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
+  // so memory stays bounded.
+  FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample,
+                const fast::FastJob& job, std::size_t row_store_bytes)
+      : size_(size),
+        n_(supersample),
+        job_(job),
+        steps_(scan_steps_for_size(params, size.width * supersample, size.height * supersample)) {
+    const std::uint32_t by_width = (size.width + kPiecesPerRowAtLeast - 1) / kPiecesPerRowAtLeast;
+    piece_width_ = std::max<std::uint32_t>(1, std::min(by_width, kSamplesPerPiece / (n_ * n_)));
+    pieces_per_row_ = (size.width + piece_width_ - 1) / piece_width_;
+    const std::size_t row_bytes = std::size_t{3} * size.width;
+    slot_count_ =
+        std::min<std::size_t>(std::max<std::size_t>(row_store_bytes / row_bytes, 2), size.height);
+    slots_ = std::make_unique<Slot[]>(slot_count_);
+    for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].rgb.resize(row_bytes);
+  }
+
+  bool run(unsigned threads, const RowSink& take_row) {
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
+    bool completed = true;
+    for (std::uint32_t y = 0; y < size_.height; ++y) {
+      Slot& slot = slots_[y % slot_count_];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        row_ready_.wait(lock, [&] { return slot.ready_row == static_cast<std::int64_t>(y); });
+      }
+      if (!take_row(slot.rgb.data())) {
+        completed = false;
+        break;
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        slot.pieces_done = 0;
+        slot.ready_row = -1;
+        rows_taken_ = y + 1;
+      }
+      room_.notify_all();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_.store(true);
+    }
+    room_.notify_all();
+    for (auto& worker : workers) worker.join();
+    return completed;
+  }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t pieces_done = 0;  // under mutex_
+    std::int64_t ready_row = -1;    // under mutex_: the row whose pixels rgb holds
+  };
+
+  // Pieces are claimed in row order; a piece whose row has no free slot yet waits for the
+  // writer, and every row before it can still be finished, so the wait always ends.
+  void work() {
+    std::vector<float> a(kSamplesPerPiece), b(kSamplesPerPiece), exponents(kSamplesPerPiece);
+    const std::uint64_t piece_count = std::uint64_t{pieces_per_row_} * size_.height;
+    for (;;) {
+      const std::uint64_t piece = next_piece_.fetch_add(1);
+      if (piece >= piece_count || stopping_.load()) return;
+      const auto y = static_cast<std::uint32_t>(piece / pieces_per_row_);
+      const auto first = static_cast<std::uint32_t>(piece % pieces_per_row_) * piece_width_;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return y < rows_taken_ + slot_count_ || stopping_.load(); });
+      }
+      if (stopping_.load()) return;
+      Slot& slot = slots_[y % slot_count_];
+      const std::uint32_t count = std::min(piece_width_, size_.width - first);
+      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), slot.rgb.data())) return;
+      bool row_done = false;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (++slot.pieces_done == pieces_per_row_) {
+          slot.ready_row = y;
+          row_done = true;
+        }
+      }
+      if (row_done) row_ready_.notify_one();
+    }
+  }
+
+  // The samples of the pixels first .. first + count - 1 of row y, sub-row by sub-row, and
+  // then their mean colours into the row's bytes.
+  bool compute(std::uint32_t y, std::uint32_t first, std::uint32_t count, float* a, float* b,
+               float* exponents, std::uint8_t* rgb) const {
+    const std::uint32_t samples_per_sub_row = count * n_;
+    for (std::uint32_t j = 0; j < n_; ++j) {
+      const float row_b = row_rate_at(steps_, y * n_ + j);
+      for (std::uint32_t s = 0; s < samples_per_sub_row; ++s) {
+        a[j * samples_per_sub_row + s] = column_rate_at(steps_, first * n_ + s);
+        b[j * samples_per_sub_row + s] = row_b;
+      }
+    }
+    if (!fast::fast_exponents(job_, a, b, std::size_t{samples_per_sub_row} * n_, exponents,
+                              &stopping_)) {
+      return false;
+    }
+    const std::uint32_t samples = n_ * n_;
+    for (std::uint32_t p = 0; p < count; ++p) {
+      std::uint32_t red = 0, green = 0, blue = 0;
+      for (std::uint32_t j = 0; j < n_; ++j) {
+        for (std::uint32_t i = 0; i < n_; ++i) {
+          PixelColour colour;  // black where the scan writes no pixel
+          colour_of_exponent(exponents[j * samples_per_sub_row + p * n_ + i], colour);
+          red += colour.red;
+          green += colour.green;
+          blue += colour.blue;
+        }
+      }
+      std::uint8_t* pixel = rgb + 3 * std::size_t{first + p};
+      // The mean rounded to the nearest level, so that equal samples give their own colour.
+      pixel[0] = static_cast<std::uint8_t>((red + samples / 2) / samples);
+      pixel[1] = static_cast<std::uint8_t>((green + samples / 2) / samples);
+      pixel[2] = static_cast<std::uint8_t>((blue + samples / 2) / samples);
+    }
+    return true;
+  }
+
+  const PictureSize size_;
+  const std::uint32_t n_;
+  const fast::FastJob& job_;
+  const ScanSteps steps_;
+  std::uint32_t piece_width_ = 1;
+  std::uint32_t pieces_per_row_ = 1;
+  std::size_t slot_count_ = 2;
+  std::unique_ptr<Slot[]> slots_;
+
+  std::atomic<std::uint64_t> next_piece_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable row_ready_;
+  std::condition_variable room_;
+  std::uint64_t rows_taken_ = 0;  // under mutex_
+};
+
+}  // namespace
+
+bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
+                  unsigned threads, const RowSink& take_row, std::size_t row_store_bytes) {
+  prepare_exponent_settings(params);
+  const auto table = std::make_unique<LogTable>();
+  build_log_table(*table);
+  active_log_table = table.get();
+  const fast::FastJob job = fast::make_fast_job(exponent_settings, *table);
+  FreshRenderer renderer(params, size, supersample, job, row_store_bytes);
+  const bool completed = renderer.run(threads, take_row);
+  active_log_table = nullptr;
+  return completed;
+}

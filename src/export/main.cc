@@ -1,0 +1,3 @@
+#include "export/export_driver.h"
+
+int main(int argc, char** argv) { return run_export(argc, argv); }

@@ -1,0 +1,46 @@
+#include "export/picture_file_rows.h"
+
+#include <memory>
+
+#include "pcx/pcx.h"
+#include "platform/emulated_card.h"
+#include "platform/files.h"
+#include "vesa/vesa.h"
+
+namespace {
+
+// A card with the default settings, whatever LYAPUNOV_VBE asks of lyapunov's display.
+std::unique_ptr<platform::EmulatedCard> card;
+
+}  // namespace
+
+bool load_picture_file(const std::string& path, std::string& error) {
+  // The reader paints nothing from a file it cannot open; the export says so instead.
+  platform::FileSystem& files = platform::file_system();
+  if (files.directory_exists(path)) {
+    error = path + ": cannot open: Is a directory";
+    return false;
+  }
+  if (!files.open(path, platform::OpenMode::read)) {
+    error = path + ": cannot open: " + files.last_error();
+    return false;
+  }
+  card = std::make_unique<platform::EmulatedCard>(platform::CardSettings{});
+  platform::set_video_bios(card.get());
+  if (!vesa_init(kMode640x480TrueColour)) {
+    error = "the emulated display card cannot set its mode";
+    return false;
+  }
+  pcx_load(0, 0, kPictureFileWidth - 1, kPictureFileHeight - 1, path);
+  return true;
+}
+
+void picture_file_row(std::uint32_t y, std::uint8_t* rgb) {
+  std::uint8_t red[kPictureFileWidth], green[kPictureFileWidth], blue[kPictureFileWidth];
+  vesa_get_row(static_cast<std::int32_t>(y), 0, kPictureFileWidth - 1, red, green, blue);
+  for (std::uint32_t x = 0; x < kPictureFileWidth; ++x) {
+    rgb[3 * x] = red[x];
+    rgb[3 * x + 1] = green[x];
+    rgb[3 * x + 2] = blue[x];
+  }
+}

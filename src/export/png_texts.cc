@@ -1,0 +1,38 @@
+#include "export/png_texts.h"
+
+#include <string>
+
+#include "job/real_format.h"
+
+namespace {
+
+// The parameter file's form, without the blank that stands for a plus sign.
+std::string real_text(long double value) {
+  std::string text = real_form(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options) {
+  std::vector<PngText> texts = {
+      {"Software", std::string("lyapunov-export ") + LYAPUNOV_VERSION},
+      {"amin", real_text(params.amin)},
+      {"amax", real_text(params.amax)},
+      {"bmin", real_text(params.bmin)},
+      {"bmax", real_text(params.bmax)},
+      {"sequenz", params.sequenz},
+      {"growth rate", real_text(params.growth_rate)},
+      {"iterations", std::to_string(params.iterations)},
+  };
+  if (options.size) {
+    texts.push_back(
+        {"size", std::to_string(options.size->width) + "x" + std::to_string(options.size->height)});
+    texts.push_back({"supersample", std::to_string(options.supersample)});
+  } else {
+    texts.push_back({"scan position", "column " + std::to_string(params.cur_x) + ", row " +
+                                          std::to_string(params.cur_y)});
+  }
+  return texts;
+}

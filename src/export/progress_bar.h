@@ -1,0 +1,31 @@
+// Progress on standard error while rows are written, with the time left, for a person watching
+// a terminal; nothing at all when standard error is a file or a pipe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// The line shown after rows_done of total_rows (without the carriage return that starts it):
+// a bar of `bar_cells` cells, the share done and, once something is done, the time left as
+// rows so far predict it.
+std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, double seconds_so_far,
+                          unsigned bar_cells);
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::uint32_t total_rows);
+  // Another row is written; the line is redrawn at most ten times a second.
+  void row_done();
+  // Ends the line, so the shell's prompt starts on a line of its own.
+  void finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const bool shown_;
+  const std::uint32_t total_rows_;
+  std::uint32_t rows_done_ = 0;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point last_drawn_{};
+  bool drawn_ = false;
+};

@@ -1,0 +1,77 @@
+#include "job/zoom.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "job/job_files.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+FractalParams view_of(const FractalParams& job) {
+  FractalParams view = job;
+  view.cur_x = 0;
+  view.cur_y = 0;
+  return view;
+}
+
+int on_picture(int value, int size) { return std::clamp(value, 0, size - 1); }
+
+}  // namespace
+
+bool frame_is_big_enough(const PixelFrame& frame) {
+  return std::abs(frame.x2 - frame.x1) + 1 >= kSmallestZoomWidth &&
+         std::abs(frame.y2 - frame.y1) + 1 >= kSmallestZoomHeight;
+}
+
+PixelFrame shaped_frame(const PixelFrame& drag, bool free_shape) {
+  PixelFrame frame{on_picture(drag.x1, kWidth), on_picture(drag.y1, kHeight),
+                   on_picture(drag.x2, kWidth), on_picture(drag.y2, kHeight)};
+  if (free_shape) return frame;
+  const int width = std::abs(frame.x2 - frame.x1) + 1;
+  const int height = (width * 3 + 2) / 4;  // 4:3, rounded to the nearest pixel
+  const int down = frame.y2 >= frame.y1 ? 1 : -1;
+  frame.y2 = on_picture(frame.y1 + down * (height - 1), kHeight);
+  return frame;
+}
+
+FractalParams zoomed_in(const FractalParams& job, const PixelFrame& frame) {
+  const long double x1 = std::min(frame.x1, frame.x2), x2 = std::max(frame.x1, frame.x2);
+  const long double y1 = std::min(frame.y1, frame.y2), y2 = std::max(frame.y1, frame.y2);
+  const long double width = job.amax - job.amin, height = job.bmax - job.bmin;
+  FractalParams view = view_of(job);
+  view.amin = job.amin + x1 * width / kWidth;
+  view.amax = job.amin + (x2 + 1) * width / kWidth;
+  view.bmin = job.bmax - (y2 + 1) * height / kHeight;
+  view.bmax = job.bmax - y1 * height / kHeight;
+  return view;
+}
+
+FractalParams zoomed_out(const FractalParams& job, int x, int y) {
+  const long double width = job.amax - job.amin, height = job.bmax - job.bmin;
+  const long double centre_a = job.amin + (x + 0.5L) * width / kWidth;
+  const long double centre_b = job.bmax - (y + 0.5L) * height / kHeight;
+  FractalParams view = view_of(job);
+  view.amin = centre_a - width;
+  view.amax = centre_a + width;
+  view.bmin = centre_b - height;
+  view.bmax = centre_b + height;
+  return view;
+}
+
+std::optional<std::string> next_view_name(const std::string& job_name) {
+  for (unsigned n = 1; n < 100000; ++n) {
+    const std::string name = job_name + "-" + std::to_string(n);
+    JobFileNames names;
+    std::string error;
+    // The file layer keeps 79 characters of a name: past them every view would be one file.
+    if (job_file_names(name).parameter_file != name + ".dta") return std::nullopt;
+    // A name is taken when a parameter file answers to it, under any case of its letters.
+    if (!find_job_files(name, names, error)) continue;
+    if (!platform::file_system().find_file(names.parameter_file)) return name;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,38 @@
+// Exploring: a view of part of a picture, or of more around it, made a job of its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "job/fractal_params.h"
+
+// A rectangle of pixels, both corners inclusive, in any order.
+struct PixelFrame {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The smallest frame that makes a new view: 4 x 3 pixels.
+inline constexpr int kSmallestZoomWidth = 4;
+inline constexpr int kSmallestZoomHeight = 3;
+bool frame_is_big_enough(const PixelFrame& frame);
+
+// The frame kept at the picture's 4:3 shape, the width deciding: the height follows the width
+// from the corner where the drag began (x1, y1) towards the other corner, and stays on the
+// picture. With `free_shape` the frame is returned as it is, only held to the picture.
+PixelFrame shaped_frame(const PixelFrame& drag, bool free_shape);
+
+// The job of the frame's pixels: the same sequence, start value and iterations, the scan at its
+// start, and the bounds of the pixels' area, computed in extended precision:
+//   amin + x1 (amax - amin) / 640 .. amin + (x2 + 1) (amax - amin) / 640,
+//   bmax - (y2 + 1) (bmax - bmin) / 480 .. bmax - y1 (bmax - bmin) / 480.
+FractalParams zoomed_in(const FractalParams& job, const PixelFrame& frame);
+
+// The job of a rectangle twice as wide and twice as high as the job's, centred on the middle of
+// the pixel (x, y).
+FractalParams zoomed_out(const FractalParams& job, int x, int y);
+
+// The name of the next view of a job: the job's name with -1 appended, or -2, -3, ... when a job
+// of that name has a parameter file already. Nothing when the name would be too long for the
+// file layer.
+std::optional<std::string> next_view_name(const std::string& job_name);

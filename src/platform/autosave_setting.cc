@@ -1,0 +1,58 @@
+#include "platform/autosave_setting.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/program_end.h"
+
+namespace platform {
+namespace {
+
+constexpr std::int64_t kLargestSeconds = 1'000'000;  // eleven days: more is a typing error
+
+}  // namespace
+
+std::optional<std::int64_t> parse_autosave_setting(const char* value, std::string& error) {
+  if (value == nullptr || *value == '\0') return kDefaultAutosaveMilliseconds;
+  const std::string text = value;
+  std::int64_t whole = 0, thousandths = 0;
+  std::size_t at = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    whole = whole * 10 + (text[at] - '0');
+    if (whole > kLargestSeconds) break;
+  }
+  bool well_formed = at > 0 && whole <= kLargestSeconds;
+  if (well_formed && at < text.size() && text[at] == '.') {
+    std::size_t decimals = 0;
+    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++decimals) {
+      if (decimals < 3) thousandths = thousandths * 10 + (text[at] - '0');
+    }
+    well_formed = decimals > 0 && decimals <= 3;
+    for (; decimals < 3; ++decimals) thousandths *= 10;
+  }
+  if (!well_formed || at != text.size()) {
+    error = "LYAPUNOV_AUTOSAVE=" + text +
+            ": expected a number of seconds from 0 to 1000000 (0: no saving during the scan)";
+    return std::nullopt;
+  }
+  return whole * 1000 + thousandths;
+}
+
+std::int64_t autosave_interval_ms() {
+  std::string error;
+  const std::optional<std::int64_t> interval =
+      parse_autosave_setting(std::getenv("LYAPUNOV_AUTOSAVE"), error);
+  if (interval) return *interval;
+  std::fflush(stdout);
+  std::fprintf(stderr, "lyapunov: %s\n", error.c_str());
+  end_program(1);
+}
+
+std::int64_t monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace platform

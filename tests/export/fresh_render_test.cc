@@ -1,0 +1,126 @@
+// The fresh render in the process: every pixel against the literal engine at the same geometry,
+// whatever the size, the thread count, and however few rows may wait for the writer.
+#include "export/fresh_render.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/exponent.h"
+#include "engine/log_table.h"
+#include "engine/scan.h"
+
+namespace {
+
+// Two iterations keep the orbits short; the rectangle crosses stable and chaotic regions.
+FractalParams cheap_job() {
+  return FractalParams{.amin = 3.3L,
+                       .amax = 3.95L,
+                       .bmin = 3.2L,
+                       .bmax = 3.9L,
+                       .sequenz = "AAB",
+                       .growth_rate = 0.4f,
+                       .iterations = 2};
+}
+
+// The picture as the literal engine gives it, sample by sample, with the mean of each pixel's
+// samples taken by the rule the renderer documents.
+std::vector<std::uint8_t> literal_picture(const FractalParams& params, PictureSize size,
+                                          unsigned n) {
+  prepare_exponent_settings(params);
+  const auto table = std::make_unique<LogTable>();
+  build_log_table(*table);
+  active_log_table = table.get();
+  const ScanSteps steps = scan_steps_for_size(params, size.width * n, size.height * n);
+  std::vector<std::uint8_t> picture;
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      unsigned sum[3] = {0, 0, 0};
+      for (std::uint32_t j = 0; j < n; ++j) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+          PixelColour colour;
+          colour_of_exponent(
+              lyapunov_exponent(column_rate_at(steps, x * n + i), row_rate_at(steps, y * n + j)),
+              colour);
+          sum[0] += colour.red;
+          sum[1] += colour.green;
+          sum[2] += colour.blue;
+        }
+      }
+      for (unsigned level : sum)
+        picture.push_back(static_cast<std::uint8_t>((level + n * n / 2) / (n * n)));
+    }
+  }
+  active_log_table = nullptr;
+  return picture;
+}
+
+std::vector<std::uint8_t> rendered(const FractalParams& params, PictureSize size, unsigned n,
+                                   unsigned threads, std::size_t row_store_bytes) {
+  std::vector<std::uint8_t> picture;
+  const bool completed = render_fresh(
+      params, size, n, threads,
+      [&](const std::uint8_t* rgb) {
+        picture.insert(picture.end(), rgb, rgb + 3 * std::size_t{size.width});
+        return true;
+      },
+      row_store_bytes);
+  EXPECT_TRUE(completed);
+  return picture;
+}
+
+TEST(FreshRenderTest, EveryPixelIsTheLiteralEnginesAtItsSize) {
+  struct Case {
+    PictureSize size;
+    unsigned supersample;
+    unsigned threads;
+    std::size_t row_store_bytes;  // small ones make the rows wait and their store wrap round
+  };
+  const Case cases[] = {
+      {{1, 1}, 1, 1, kDefaultRowStoreBytes},
+      {{7, 3}, 1, 4, kDefaultRowStoreBytes},
+      {{37, 50}, 1, 3, 3 * 37 * 2},
+      {{37, 50}, 1, 1, 3 * 37 * 2},
+      {{641, 5}, 1, 7, 3 * 641 * 3},
+      {{3, 200}, 1, 16, 1},
+      {{20, 15}, 3, 5, 3 * 20 * 2},
+      {{9, 9}, 8, 2, kDefaultRowStoreBytes},
+      {{1000, 2}, 2, 6, kDefaultRowStoreBytes},
+  };
+  const FractalParams params = cheap_job();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.size.width << "x" << c.size.height << " N=" << c.supersample
+                 << " threads=" << c.threads << " store=" << c.row_store_bytes);
+    EXPECT_TRUE(rendered(params, c.size, c.supersample, c.threads, c.row_store_bytes) ==
+                literal_picture(params, c.size, c.supersample));
+  }
+}
+
+TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngines) {
+  FractalParams reversed = cheap_job();
+  std::swap(reversed.amin, reversed.amax);
+  std::swap(reversed.bmin, reversed.bmax);
+  FractalParams point = cheap_job();
+  point.amax = point.amin = 3.2L;
+  point.bmax = point.bmin = 3.7L;
+  // No measured step (a hand-edited parameter file): the exponent 0, drawn black.
+  FractalParams unmeasured = cheap_job();
+  unmeasured.iterations = 0;
+  for (const FractalParams& params : {reversed, point, unmeasured}) {
+    EXPECT_TRUE(rendered(params, {33, 17}, 2, 4, kDefaultRowStoreBytes) ==
+                literal_picture(params, {33, 17}, 2));
+  }
+}
+
+TEST(FreshRenderTest, SinkThatRefusesStopsTheRender) {
+  unsigned rows = 0;
+  const bool completed = render_fresh(
+      cheap_job(), {64, 400}, 1, 4, [&](const std::uint8_t*) { return ++rows < 10; }, 3 * 64 * 4);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(rows, 10u);
+  EXPECT_EQ(active_log_table, nullptr);
+}
+
+}  // namespace
