@@ -15,7 +15,7 @@ runs=${RUNS:-15}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target lyapunov lyapunov-export exponent_bench picture_save_bench \
-  autosave_bench key_poll_bench soak_test \
+  autosave_bench key_poll_bench live_view_bench soak_test \
   >/dev/null
 
 work=$(mktemp -d)
@@ -38,6 +38,10 @@ TMPDIR="$work" "$build/bench/autosave_bench" --benchmark_min_time=1
 echo
 echo "== polling the keyboard after every pixel: share of a sample scan (all threads)"
 "$build/bench/key_poll_bench"
+
+echo
+echo "== the live view: its poll, one terminal frame of the sample picture, its share of a scan"
+"$build/bench/live_view_bench"
 
 echo
 echo "== whole program on the sample job (640 x 480, AB, 400 iterations), no display"

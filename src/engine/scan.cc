@@ -1,11 +1,13 @@
 #include "engine/scan.h"
 
-#include <cstdio>
+#include <chrono>
 #include <optional>
 
 #include "engine/exponent.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
+#include "engine/scan_progress.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/live_view.h"
 #include "vesa/vesa.h"
@@ -25,12 +27,16 @@ bool key_ends_scan(platform::Console& console) {
   return true;
 }
 
-// Progress for the live view: the row being computed and the share of the picture done.
-void report_progress(std::uint16_t row) {
-  char text[48];
-  std::snprintf(text, sizeof text, "row %u of %u, %.1f %%", row, kPictureHeight,
-                100.0 * row / kPictureHeight);
-  platform::live_view_set_status(text);
+// Where and when this run's scan began, for the elapsed time and the estimate.
+struct ScanStart {
+  std::uint32_t pixel = 0;
+  std::chrono::nanoseconds time{};
+};
+
+// Progress for the live view: the row being computed, the share done and the time.
+void report_progress(std::uint16_t row, const ScanStart& start) {
+  const std::chrono::nanoseconds elapsed = platform::monotonic_clock().now() - start.time;
+  platform::live_view_set_status(progress_text({row, start.pixel, elapsed}));
 }
 
 }  // namespace
@@ -91,6 +97,8 @@ void render_picture(FractalParams& params) {
   prepare_exponent_settings(params);
   const ScanSteps steps = scan_steps(params);
   platform::Console& console = platform::console();
+  const ScanStart start{std::uint32_t{params.cur_y} * kPictureWidth + params.cur_x,
+                        platform::monotonic_clock().now()};
   // With the literal engine in place, worker threads compute the same exponents ahead of the
   // scan; a stand-in engine is asked pixel by pixel. Leaving this function stops the workers.
   std::optional<fast::RowComputer> rows;
@@ -101,7 +109,7 @@ void render_picture(FractalParams& params) {
   }
   unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {
-    report_progress(params.cur_y);
+    report_progress(params.cur_y, start);
     const float b = row_rate(steps, params.cur_y);
     while (params.cur_x < kPictureWidth) {
       const float exponent = rows ? rows->exponent(params.cur_x, params.cur_y)
@@ -121,5 +129,5 @@ void render_picture(FractalParams& params) {
     params.cur_x = 0;
     ++params.cur_y;
   }
-  report_progress(params.cur_y);
+  report_progress(params.cur_y, start);
 }

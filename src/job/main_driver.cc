@@ -10,6 +10,7 @@
 #include "job/job_files.h"
 #include "job/param_entry.h"
 #include "job/param_file.h"
+#include "job/run_outcome.h"
 #include "pcx/pcx.h"
 #include "platform/autosave_setting.h"
 #include "platform/console.h"
@@ -19,6 +20,7 @@
 #include "platform/live_view.h"
 #include "platform/program_end.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_note.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -104,12 +106,16 @@ int run_program(int argument_count, char** arguments) {
   active_log_table = nullptr;
   platform::heap_return(table);
 
+  platform::live_view_hold_picture();
   if (!save_job_files(names, params, error)) end_for_job_file(error);
+  platform::live_view_keep_until_dismissed(job_outcome(params) +
+                                           " - a key or a click closes the window");
   platform::live_view_close();
   if (!picture_problem.empty()) {
     std::fflush(stdout);
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
                  picture_problem.c_str());
   }
+  platform::note_on_terminal(end_of_run_line(job_name, params));
   platform::end_program(kExitRegular);
 }

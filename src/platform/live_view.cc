@@ -2,17 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/console.h"
 #include "platform/display_setting.h"
 #include "platform/emulated_card.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -33,6 +38,8 @@ std::string status_text;
 std::string title = live_view_title({}, {});
 bool title_changed = true;
 std::deque<unsigned char> window_keys;
+// The picture as it was before the save, once held.
+std::optional<std::vector<std::uint8_t>> held_picture;
 bool end_hook_registered = false;
 
 [[noreturn]] void refuse_setting(const std::string& message) {
@@ -95,8 +102,8 @@ void reset_terminal_at_end() { terminal_view_reset_attributes(); }
 FrameImage card_image() {
   const EmulatedCard& card = emulated_card();
   FrameImage image;
-  image.memory = card.memory();
-  image.memory_bytes = card.memory_bytes();
+  image.memory = held_picture ? held_picture->data() : card.memory();
+  image.memory_bytes = held_picture ? held_picture->size() : card.memory_bytes();
   image.bytes_per_line = card.bytes_per_line();
   return image;
 }
@@ -104,7 +111,7 @@ FrameImage card_image() {
 void present_frame() {
   const FrameImage image = card_image();
   const std::uint64_t write_count = emulated_card().write_count();
-  const bool picture_changed = !frame_shown || write_count != shown_write_count;
+  const bool picture_changed = !frame_shown || (!held_picture && write_count != shown_write_count);
   view->present(image, picture_changed, title, title_changed);
   frame_shown = true;
   shown_write_count = write_count;
@@ -205,10 +212,34 @@ void live_view_set_status(std::string_view text) {
   update_title();
 }
 
+void live_view_hold_picture() {
+  if (view == nullptr) return;
+  const EmulatedCard& card = emulated_card();
+  const std::size_t bytes = std::min(card.memory_bytes(), std::size_t{card.bytes_per_line()} * 480);
+  held_picture.emplace(card.memory(), card.memory() + bytes);
+  frame_shown = false;
+}
+
+void live_view_keep_until_dismissed(std::string_view status) {
+  if (view == nullptr || !view->keeps_finished_picture()) return;
+  live_view_set_status(status);
+  // Short waits, so that a stop signal or Ctrl-C, which no window event announces, is seen soon.
+  constexpr auto kLongestWait = std::chrono::milliseconds(20);
+  window_keys.clear();
+  present_frame();
+  while (!stop_request_untaken() && !break_pending()) {
+    if (view->wait_for_dismissal(kLongestWait)) return;
+    present_frame();
+  }
+}
+
+const std::string& live_view_status() { return status_text; }
+
 void live_view_close() {
   if (view == nullptr) return;
   view->close(card_image(), title);
   view.reset();
+  held_picture.reset();
 }
 
 void live_view_clear_leftover() {

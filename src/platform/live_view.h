@@ -3,6 +3,7 @@
 // works).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +20,16 @@ bool live_view_key_waiting();
 unsigned char live_view_read_key();
 // Progress of the scan, shown in the window's title or the terminal view's status line.
 void live_view_set_status(std::string_view text);
+// The status last set (read by tests).
+const std::string& live_view_status();
+// Before the save: the view keeps a copy of the picture as it is now, which the picture file
+// will hold, and shows that copy from here on; the marks the save leaves on the screen do not
+// reach it.
+void live_view_hold_picture();
+// After the job files are written: a window stays open, showing the picture and `status` in
+// its title, until a key or a click in it, its closing, SIGTERM, SIGHUP or Ctrl-C. With the
+// terminal view or none it returns at once.
+void live_view_keep_until_dismissed(std::string_view status);
 // Presents the last frame and closes a window; the terminal view stays on the screen.
 void live_view_close();
 // At start-up: clears a terminal view left by an earlier run (the text mode comes back).

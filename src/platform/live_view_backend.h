@@ -21,6 +21,12 @@ class LiveViewBackend {
                        bool status_changed) = 0;
   // Keys pressed in the view, as a terminal would deliver them.
   virtual void collect_keys(std::deque<unsigned char>& keys) = 0;
+  // Whether the view stays to show the finished picture (a window does; a terminal keeps it
+  // anyway).
+  virtual bool keeps_finished_picture() const { return false; }
+  // Waits at most `longest` for the user to dismiss the finished picture (a key, a click, the
+  // view closed); true once that happened.
+  virtual bool wait_for_dismissal(std::chrono::milliseconds /*longest*/) { return true; }
   // Shows the last frame, then gives up the view.
   virtual void close(const FrameImage& image, std::string_view status) = 0;
 };

@@ -22,7 +22,11 @@ namespace platform {
   X(SDL_UpdateWindowSurface)            \
   X(SDL_PollEvent)                      \
   X(SDL_CreateRGBSurfaceWithFormatFrom) \
+  X(SDL_CreateRGBSurfaceWithFormat)     \
   X(SDL_UpperBlit)                      \
+  X(SDL_UpperBlitScaled)                \
+  X(SDL_FillRect)                       \
+  X(SDL_MapRGB)                         \
   X(SDL_FreeSurface)
 
 struct SdlLibrary {

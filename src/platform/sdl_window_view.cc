@@ -1,14 +1,17 @@
-// The live view in a window of its own, through SDL2. Everything runs on the program's one
-// thread, from the key test; SDL's own signal handlers stay off so that the console keeps
-// Ctrl-Break and the stop signals.
+// The live view in a window of its own, through SDL2: the picture scaled to the window's size,
+// and after the save the finished picture until the user dismisses it. Everything runs on the
+// program's one thread, from the key test; SDL's own signal handlers stay off so that the
+// console keeps Ctrl-Break and the stop signals.
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
 #include "platform/sdl_library.h"
+#include "platform/window_layout.h"
 
 namespace platform {
 namespace {
@@ -160,14 +163,26 @@ class WindowView : public LiveViewBackend {
           break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) window_closed(keys);
-          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            needs_redraw_ = true;
+          note_redraw(event.window);
           break;
         default:
           break;
       }
     }
+  }
+
+  bool keeps_finished_picture() const override { return window_ != nullptr; }
+
+  bool wait_for_dismissal(std::chrono::milliseconds longest) override {
+    if (window_ == nullptr) return true;
+    // Polled, not waited for: SDL 2.26's wait sends the window a wake-up event from a second
+    // connection, which the X server may see after the window is gone, and Xlib then ends the
+    // program over the error.
+    SDL_Event event;
+    while (sdl->SDL_PollEvent(&event) != 0)
+      if (dismisses(event)) return true;
+    std::this_thread::sleep_for(longest);
+    return false;
   }
 
   void close(const FrameImage& image, std::string_view status) override {
@@ -176,6 +191,28 @@ class WindowView : public LiveViewBackend {
   }
 
  private:
+  // A fresh key press (a held key's repeats do not count) or a click ends the wait, as does
+  // closing the window.
+  bool dismisses(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        return event.key.repeat == 0;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        note_redraw(event.window);
+        return event.window.event == SDL_WINDOWEVENT_CLOSE;
+      default:
+        return false;
+    }
+  }
+
+  void note_redraw(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      needs_redraw_ = true;
+  }
+
   void window_closed(std::deque<unsigned char>& keys) {
     if (window_ == nullptr) return;
     keys.push_back(kKeyForClosedWindow);
@@ -184,6 +221,8 @@ class WindowView : public LiveViewBackend {
 
   void destroy() {
     if (window_ == nullptr) return;
+    if (staging_ != nullptr) sdl->SDL_FreeSurface(staging_);
+    staging_ = nullptr;
     sdl->SDL_DestroyWindow(window_);
     window_ = nullptr;
     sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -194,19 +233,55 @@ class WindowView : public LiveViewBackend {
     const std::size_t needed_bytes =
         static_cast<std::size_t>(image.height - 1) * image.bytes_per_line + image.width * 3u;
     if (image.memory == nullptr || image.memory_bytes < needed_bytes) return;
+    // The surface has the drawable's size in pixels, also on a HiDPI screen.
     SDL_Surface* target = sdl->SDL_GetWindowSurface(window_);
     if (target == nullptr) return;
+    const PictureRect rect = window_picture_rect(target->w, target->h, image.width, image.height);
     // The display memory holds blue, green, red from the lowest address on: SDL's BGR24.
     SDL_Surface* source = sdl->SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(image.memory), image.width, image.height, 24,
         static_cast<int>(image.bytes_per_line), SDL_PIXELFORMAT_BGR24);
     if (source == nullptr) return;
-    sdl->SDL_UpperBlit(source, nullptr, target, nullptr);
+    SDL_Rect at{rect.x, rect.y, rect.width, rect.height};
+    if (rect.width == image.width && rect.height == image.height) {
+      sdl->SDL_UpperBlit(source, nullptr, target, &at);
+    } else if (SDL_Surface* staging = staging_like(target, image)) {
+      // Converted first: between surfaces of one format SDL scales by repeating pixels.
+      sdl->SDL_UpperBlit(source, nullptr, staging, nullptr);
+      sdl->SDL_UpperBlitScaled(staging, nullptr, target, &at);
+    }
     sdl->SDL_FreeSurface(source);
+    fill_around(target, rect);
     sdl->SDL_UpdateWindowSurface(window_);
   }
 
+  // A surface of the picture's size in the target's pixel format, kept between frames.
+  SDL_Surface* staging_like(const SDL_Surface* target, const FrameImage& image) {
+    if (staging_ != nullptr && (staging_->format->format != target->format->format ||
+                                staging_->w != image.width || staging_->h != image.height)) {
+      sdl->SDL_FreeSurface(staging_);
+      staging_ = nullptr;
+    }
+    if (staging_ == nullptr)
+      staging_ = sdl->SDL_CreateRGBSurfaceWithFormat(
+          0, image.width, image.height, target->format->BitsPerPixel, target->format->format);
+    return staging_;
+  }
+
+  // Black around the picture.
+  void fill_around(SDL_Surface* target, const PictureRect& rect) {
+    const int right = rect.x + rect.width, bottom = rect.y + rect.height;
+    const SDL_Rect borders[] = {{0, 0, target->w, rect.y},
+                                {0, bottom, target->w, target->h - bottom},
+                                {0, rect.y, rect.x, rect.height},
+                                {right, rect.y, target->w - right, rect.height}};
+    const Uint32 black = sdl->SDL_MapRGB(target->format, 0, 0, 0);
+    for (const SDL_Rect& border : borders)
+      if (border.w > 0 && border.h > 0) sdl->SDL_FillRect(target, &border, black);
+  }
+
   SDL_Window* window_;
+  SDL_Surface* staging_ = nullptr;
   bool titled_ = false;
   bool needs_redraw_ = true;
 };
@@ -239,8 +314,9 @@ bool window_system_start(std::string& reason) {
 
 std::unique_ptr<LiveViewBackend> make_window_view(std::string& error) {
   if (!window_system_start(error)) return nullptr;
-  SDL_Window* window = sdl->SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
+  SDL_Window* window =
+      sdl->SDL_CreateWindow("lyapunov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                            SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     error = sdl->SDL_GetError();
     return nullptr;

@@ -19,6 +19,7 @@ namespace {
 enum StopState : int { kNoStop = 0, kStopWaiting = 1, kStopTaken = 2 };
 std::atomic<int> stop_state{kNoStop};
 std::atomic<bool> stops_accepted{false};
+std::atomic<bool> stop_after_taken{false};
 std::atomic<int> wake_read_fd{-1};
 std::atomic<int> wake_write_fd{-1};
 HookList<8> suspend_hooks;
@@ -116,7 +117,12 @@ void accept_stop_requests() { stops_accepted.store(true); }
 
 void record_stop_request() {
   int expected = kNoStop;
-  if (stop_state.compare_exchange_strong(expected, kStopWaiting)) wake_up_waiters();
+  if (stop_state.compare_exchange_strong(expected, kStopWaiting)) {
+    wake_up_waiters();
+  } else if (expected == kStopTaken) {
+    stop_after_taken.store(true);
+    wake_up_waiters();
+  }
 }
 
 bool stop_key_waiting() { return stop_state.load(std::memory_order_relaxed) == kStopWaiting; }
@@ -125,6 +131,8 @@ bool take_stop_key() {
   int expected = kStopWaiting;
   return stop_state.compare_exchange_strong(expected, kStopTaken);
 }
+
+bool stop_request_untaken() { return stop_key_waiting() || stop_after_taken.load(); }
 
 void prepare_wake_up_pipe() {
   if (wake_read_fd.load() >= 0) return;

@@ -32,6 +32,9 @@ void record_stop_request();
 bool stop_key_waiting();
 // Takes the waiting stop key; false when there is none.
 bool take_stop_key();
+// Whether a stop request came that the scan did not take, one during the save included: after
+// the save it ends the wait of a window that keeps the finished picture.
+bool stop_request_untaken();
 
 // A pipe whose read end becomes readable when a signal has been recorded, so that a console
 // blocked on its input wakes up and acts on it. -1 until prepare_wake_up_pipe has made it.

@@ -22,15 +22,56 @@ struct Colour {
   bool operator==(const Colour&) const = default;
 };
 
-Colour pixel_at(const FrameImage& image, int x, int y) {
-  const std::size_t address =
-      static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(y) * image.bytes_per_line;
-  if (image.memory == nullptr || address + 3 > image.memory_bytes) return {};
-  const std::uint8_t* pixel = image.memory + address;
-  return {pixel[2], pixel[1], pixel[0]};
+// The average colour of each sample of the sample row `rows` covers, rounded to nearest, three
+// bytes (red, green, blue) each from `out`. Pixels beyond the display memory count as black.
+// `sums` is room for the sums, blue, green and red of each sample.
+void average_samples(const FrameImage& image, const std::vector<PixelSpan>& columns, PixelSpan rows,
+                     std::vector<std::uint32_t>& sums, std::uint8_t* out) {
+  sums.assign(3 * columns.size(), 0);
+  for (int y = rows.first; y < rows.end; ++y) {
+    const std::size_t row_start = static_cast<std::size_t>(y) * image.bytes_per_line;
+    if (image.memory == nullptr || row_start >= image.memory_bytes) break;
+    const std::size_t pixels_held = (image.memory_bytes - row_start) / 3;
+    const std::uint8_t* row = image.memory + row_start;
+    for (std::size_t sample = 0; sample < columns.size(); ++sample) {
+      const int end = static_cast<int>(std::min<std::size_t>(columns[sample].end, pixels_held));
+      std::uint32_t* sum = &sums[3 * sample];
+      for (int x = columns[sample].first; x < end; ++x) {
+        sum[0] += row[3 * x];
+        sum[1] += row[3 * x + 1];
+        sum[2] += row[3 * x + 2];
+      }
+    }
+  }
+  const std::uint32_t rows_covered = static_cast<std::uint32_t>(rows.end - rows.first);
+  for (std::size_t sample = 0; sample < columns.size(); ++sample) {
+    const std::uint32_t count =
+        rows_covered * static_cast<std::uint32_t>(columns[sample].end - columns[sample].first);
+    const auto average = [count](std::uint32_t total) {
+      return static_cast<std::uint8_t>((total + count / 2) / count);
+    };
+    out[3 * sample] = average(sums[3 * sample + 2]);
+    out[3 * sample + 1] = average(sums[3 * sample + 1]);
+    out[3 * sample + 2] = average(sums[3 * sample]);
+  }
 }
 
-void append_number(std::string& out, int value) { out += std::to_string(value); }
+// The colours of one text line: its upper samples, then its lower ones.
+void line_colours(const FrameImage& image, const TerminalLayout& layout,
+                  const std::vector<PixelSpan>& columns, int line, std::vector<std::uint32_t>& sums,
+                  std::vector<std::uint8_t>& out) {
+  out.resize(6 * columns.size());
+  for (const int half : {0, 1}) {
+    const PixelSpan rows = sample_span(2 * line + half, layout.picture_pixel_rows, image.height);
+    average_samples(image, columns, rows, sums, out.data() + half * 3 * columns.size());
+  }
+}
+
+void append_number(std::string& out, int value) {
+  char digits[12];
+  const int length = std::snprintf(digits, sizeof digits, "%d", value);
+  out.append(digits, static_cast<std::size_t>(length));
+}
 
 void append_colour(std::string& out, Colour colour) {
   append_number(out, colour.red);
@@ -48,17 +89,17 @@ void append_cursor_position(std::string& out, int row, int column) {
   out += 'H';
 }
 
-// One text line of the picture; colours are only sent when they change along the line.
-std::string render_line(const FrameImage& image, const TerminalLayout& layout, int line) {
-  std::string out;
-  const int upper_y = sample_source(2 * line, layout.picture_pixel_rows, image.height);
-  const int lower_y = sample_source(2 * line + 1, layout.picture_pixel_rows, image.height);
+// One text line of the picture from its colours; colours are only sent when they change along
+// the line.
+void append_line(std::string& out, const std::vector<std::uint8_t>& colours) {
+  const std::size_t columns = colours.size() / 6;
+  const std::uint8_t* uppers = colours.data();
+  const std::uint8_t* lowers = uppers + 3 * columns;
   bool first = true;
   Colour foreground, background;
-  for (int column = 0; column < layout.picture_columns; ++column) {
-    const int x = sample_source(column, layout.picture_columns, image.width);
-    const Colour upper = pixel_at(image, x, upper_y);
-    const Colour lower = pixel_at(image, x, lower_y);
+  for (std::size_t column = 0; column < columns; ++column) {
+    const Colour upper{uppers[3 * column], uppers[3 * column + 1], uppers[3 * column + 2]};
+    const Colour lower{lowers[3 * column], lowers[3 * column + 1], lowers[3 * column + 2]};
     const bool new_foreground = first || upper != foreground;
     const bool new_background = first || lower != background;
     if (new_foreground || new_background) {
@@ -80,7 +121,6 @@ std::string render_line(const FrameImage& image, const TerminalLayout& layout, i
     first = false;
   }
   out += kResetAttributes;
-  return out;
 }
 
 }  // namespace
@@ -107,8 +147,11 @@ TerminalLayout terminal_layout(TerminalSize size, int width, int height) {
   return layout;
 }
 
-int sample_source(int column, int count, int size) {
-  return static_cast<int>((2L * column + 1) * size / (2L * count));
+PixelSpan sample_span(int index, int count, int size) {
+  PixelSpan span;
+  span.first = static_cast<int>(long{index} * size / count);
+  span.end = std::max(static_cast<int>((long{index} + 1) * size / count), span.first + 1);
+  return span;
 }
 
 std::string fit_status(std::string_view status, int columns) {
@@ -134,17 +177,21 @@ std::string TerminalPainter::next_frame(const FrameImage& image, TerminalSize si
   if (full) {
     size_ = size;
     layout_ = terminal_layout(size, image.width, image.height);
-    lines_.assign(static_cast<std::size_t>(layout_.picture_pixel_rows / 2), std::string());
+    lines_.assign(static_cast<std::size_t>(layout_.picture_pixel_rows / 2), {});
+    column_spans_.clear();
+    for (int column = 0; column < layout_.picture_columns; ++column)
+      column_spans_.push_back(sample_span(column, layout_.picture_columns, image.width));
     out += kResetAttributes;
     out += "\x1b[2J";
     painted_ = true;
   }
+  // Text is made only for the lines whose colours changed.
   for (std::size_t line = 0; line < lines_.size(); ++line) {
-    std::string text = render_line(image, layout_, static_cast<int>(line));
-    if (!full && text == lines_[line]) continue;
+    line_colours(image, layout_, column_spans_, static_cast<int>(line), sums_, colours_);
+    if (!full && colours_ == lines_[line]) continue;
     append_cursor_position(out, static_cast<int>(line), layout_.left);
-    out += text;
-    lines_[line] = std::move(text);
+    append_line(out, colours_);
+    lines_[line].swap(colours_);
   }
   // One cell stays free at the end of the status line, so that writing it never scrolls.
   std::string fitted = fit_status(status, std::max(size.columns - 1, 0));

@@ -1,4 +1,4 @@
-// The picture on a terminal: 24-bit colour upper-half blocks, each text cell showing two pixels
+// The picture on a terminal: 24-bit colour upper-half blocks, each text cell showing two samples
 // (foreground the upper one, background the lower one), scaled to fit above a status line.
 #pragma once
 
@@ -36,11 +36,17 @@ struct TerminalLayout {
 
 TerminalLayout terminal_layout(TerminalSize size, int width, int height);
 
-// The pixel that output column `column` (of `count`) shows: the one under the sample's centre.
-int sample_source(int column, int count, int size);
+// The pixels [first, end) along a side of `size` pixels that sample `index` of `count` covers;
+// the samples tile the side, each at least one pixel wide.
+struct PixelSpan {
+  int first = 0;
+  int end = 0;
+};
+PixelSpan sample_span(int index, int count, int size);
 
-// Turns frames into terminal output, redrawing only the text lines that changed since the
-// previous frame (everything after a change of size).
+// Turns frames into terminal output, each half cell the average colour of the pixels it covers,
+// redrawing only the text lines that changed since the previous frame (everything after a
+// change of size).
 class TerminalPainter {
  public:
   std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
@@ -51,7 +57,11 @@ class TerminalPainter {
   bool painted_ = false;
   TerminalSize size_;
   TerminalLayout layout_;
-  std::vector<std::string> lines_;
+  std::vector<PixelSpan> column_spans_;
+  // The colours each text line shows: upper samples, then lower ones, three bytes each.
+  std::vector<std::vector<std::uint8_t>> lines_;
+  std::vector<std::uint8_t> colours_;
+  std::vector<std::uint32_t> sums_;
   std::string status_;
 };
 

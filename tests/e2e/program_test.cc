@@ -182,4 +182,18 @@ TEST(ProgramTest, InputEndingDuringTheDialogueSavesNothing) {
   EXPECT_FALSE(file_exists(directory.file("job.dta")));
 }
 
+// Through a pipe the program says nothing after the beep that starts the scan, whether the job
+// is complete or stopped.
+TEST(ProgramTest, ThroughAPipeNothingFollowsTheBeep) {
+  for (const char* keys_after : {"", "x"}) {
+    SCOPED_TRACE(*keys_after == '\0' ? "complete" : "stopped");
+    TemporaryDirectory directory;
+    const ProcessResult result = run_job(directory, std::string(kQuickDialogue) + "y" + keys_after);
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    ASSERT_FALSE(result.output.empty());
+    EXPECT_EQ(result.output.back(), '\a') << result.output;
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
 }  // namespace

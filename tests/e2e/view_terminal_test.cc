@@ -12,6 +12,7 @@
 
 #include "platform/terminal_view.h"
 #include "support/process.h"
+#include "support/sample_averages.h"
 #include "support/terminal_screen.h"
 
 namespace {
@@ -85,10 +86,10 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   for (const char* tool : {"tmux", "convert"})
     if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
   const TemporaryDirectory directory;
-  TmuxPane pane("cd " + shell_quoted(directory.path()) +
-                " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal LYAPUNOV_THREADS=1 " +
-                shell_quoted(testing_support::program_path()) +
-                " job; printf 'exit=%d' $?; sleep 120");
+  TmuxPane pane(
+      "cd " + shell_quoted(directory.path()) +
+      " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal LYAPUNOV_THREADS=1 " +
+      shell_quoted(testing_support::program_path()) + " job; printf 'exit=%d' $?; sleep 120");
   // capture-pane drops trailing blanks: the prompt shows as "amin :".
   const auto prompt_shown = [](const std::string& text) {
     return text.find("amin :") != text.npos;
@@ -101,15 +102,24 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   }
   pane.type("y");
 
-  // The progress on the last line; the key comes once the first text line's rows are done.
-  int row = -1;
+  // The progress and the time on the last line; the key comes once the rows of the first two
+  // text lines are done, as the first one leaves the screen when the program's last line comes.
+  int row = -1, minutes = -1, seconds = -1;
+  std::string status;
   ASSERT_TRUE(pane.wait_for(
-      [&row](const std::string& text) {
-        return std::sscanf(last_line(text).c_str(), "lyapunov - job - row %d of 480", &row) == 1 &&
-               row >= 16;
+      [&](const std::string& text) {
+        status = last_line(text);
+        float share = 0;
+        char word[16] = "";
+        return std::sscanf(status.c_str(), "lyapunov - job - row %d of 480, %f %%, %d:%d %15[a-z]",
+                           &row, &share, &minutes, &seconds, word) == 5 &&
+               std::string(word) == "elapsed" && row >= 48;
       },
       std::chrono::seconds(60)))
       << pane.text();
+  EXPECT_TRUE(minutes == 0 && seconds >= 0 && seconds < 60) << status;
+  EXPECT_NE(status.find(" elapsed, about "), std::string::npos) << "rows done give an estimate";
+  EXPECT_EQ(status.substr(status.size() - 5), " left") << status;
   pane.type("x");
   ASSERT_TRUE(
       pane.wait_for([](const std::string& text) { return text.find("exit=0") != text.npos; },
@@ -118,31 +128,37 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
 
   TerminalScreen screen(80, 24);
   screen.feed(pane.text_with_colours());
-  EXPECT_EQ(screen.row_text(23), "exit=0") << "the shell goes on below the picture";
+  // The last line says where the job stopped; the picture moved up a line to make room for it.
+  const std::string parameters = testing_support::read_file(directory.file("job.dta"));
+  int saved_column = -1, saved_row = -1;
+  std::sscanf(parameters.c_str(), "%*s %*s %*s %*s %d %d", &saved_column, &saved_row);
+  EXPECT_EQ(screen.row_text(22), "job: stopped at row " + std::to_string(saved_row) + ", column " +
+                                     std::to_string(saved_column) + "; to go on: lyapunov job");
+  EXPECT_EQ(screen.row_text(23), "exit=0") << "the shell goes on below";
+  constexpr int kScrolledLines = 1;
 
   const Picture picture = decoded_picture(directory.file("job.pcx"));
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 480);
   ASSERT_EQ(picture.rgb.size(), 640u * 480u * 3u);
-  // Every cell shows two pixels of the saved picture from its own part of it.
+  // Every half cell shows the average of the saved picture's pixels under it.
   const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
-  const double columns_step = 640.0 / layout.picture_columns;
-  const double rows_step = 480.0 / layout.picture_pixel_rows;
-  const auto in_span = [&](const CellColour& colour, int column, int sample_row) {
-    for (int y = int(sample_row * rows_step); y < (sample_row + 1) * rows_step; ++y)
-      for (int x = int(column * columns_step); x < (column + 1) * columns_step; ++x)
-        if (picture.at(x, y) == colour) return true;
-    return false;
+  const std::vector<CellColour> averages =
+      testing_support::sample_averages(640, 480, layout.picture_columns, layout.picture_pixel_rows,
+                                       [&](int x, int y) { return picture.at(x, y); });
+  const auto shows_average = [&](const CellColour& colour, int column, int sample_row) {
+    return colour ==
+           averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
   };
   int coloured_cells = 0, wrong_cells = 0;
-  for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
+  for (int line = kScrolledLines; line < layout.picture_pixel_rows / 2; ++line) {
     for (int column = 0; column < layout.picture_columns; ++column) {
-      const auto& cell = screen.cell(line, layout.left + column);
+      const auto& cell = screen.cell(line - kScrolledLines, layout.left + column);
       ASSERT_EQ(cell.text, "\xE2\x96\x80") << line << "," << column;
       ASSERT_TRUE(cell.foreground && cell.background) << line << "," << column;
       if (*cell.foreground != CellColour{0, 0, 0}) ++coloured_cells;
-      if (!in_span(*cell.foreground, column, 2 * line) ||
-          !in_span(*cell.background, column, 2 * line + 1))
+      if (!shows_average(*cell.foreground, column, 2 * line) ||
+          !shows_average(*cell.background, column, 2 * line + 1))
         ++wrong_cells;
     }
   }

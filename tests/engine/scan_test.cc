@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "platform/emulated_card.h"
+#include "platform/live_view.h"
 #include "platform/video_bios.h"
+#include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "vesa/vesa.h"
 
@@ -227,6 +230,52 @@ TEST_F(Scan, KeyAtTheEndOfARowKeepsThatPixelAndResumesThere) {
   EXPECT_EQ(params.cur_x, 1);
   EXPECT_EQ(params.cur_y, 101);
   EXPECT_EQ(pixel_at(0, 101), (PixelColour{85, 56, 0}));
+}
+
+// A stand-in engine that takes 1 ms of the fake clock per pixel and notes the status the scan
+// shows at the start of each row.
+testing_support::FakeClock* scan_clock = nullptr;
+std::vector<std::string> statuses;
+
+float one_millisecond_per_pixel(float, float) {
+  scan_clock->advance(std::chrono::milliseconds(1));
+  if (statuses.empty() || statuses.back() != platform::live_view_status())
+    statuses.push_back(platform::live_view_status());
+  return -1.0f;
+}
+
+TEST_F(Scan, StatusShowsTheTimeAndEstimatesFromThisRunsRows) {
+  testing_support::FakeClock clock;
+  scan_clock = &clock;
+  set_point_exponent(&one_millisecond_per_pixel);
+  const struct {
+    const char* name;
+    std::uint16_t x, y;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"new job",
+       0,
+       0,
+       {"row 0 of 480, 0.0 %, 0:00 elapsed", "row 1 of 480, 0.2 %, 0:00 elapsed, about 5:07 left",
+        "row 2 of 480, 0.4 %, 0:01 elapsed, about 5:06 left",
+        "row 3 of 480, 0.6 %, 0:01 elapsed, about 5:05 left"}},
+      // Resumed at (320, 100): only this run's pixels count, and 320 are no row's worth.
+      {"resumed",
+       320,
+       100,
+       {"row 100 of 480, 20.8 %, 0:00 elapsed", "row 101 of 480, 21.0 %, 0:00 elapsed",
+        "row 102 of 480, 21.2 %, 0:00 elapsed, about 4:02 left",
+        "row 103 of 480, 21.5 %, 0:01 elapsed, about 4:01 left"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    statuses.clear();
+    FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, c.x, c.y);
+    console.press_keys_after_polls(640 * 3 - c.x + 5, "q");  // early in the fourth row
+    render_picture(params);
+    EXPECT_EQ(statuses, c.shown);
+  }
+  scan_clock = nullptr;
 }
 
 TEST_F(Scan, EveryWaitingKeyIsConsumed) {

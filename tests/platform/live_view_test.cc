@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "platform/signals.h"
 #include "support/process.h"
 #include "support/terminal_screen.h"
+#include "support/virtual_display.h"
 
 // The window system's libraries keep some memory until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -39,6 +41,9 @@ namespace {
 using testing_support::CellColour;
 using testing_support::TerminalScreen;
 using Clock = std::chrono::steady_clock;
+using testing_support::VirtualDisplay;
+// The output of a command without its trailing line end and blanks.
+const auto command_output = testing_support::trimmed_output;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -363,71 +368,6 @@ TEST(TerminalLiveView, ASuspendShowsTheCursorAndTheContinueDrawsEverythingAgain)
 // ---------------------------------------------------------------------------------------------
 // The window, on a virtual X display
 
-// The output of a command without its trailing line end and blanks.
-std::string command_output(const std::string& command) {
-  std::string output = testing_support::command_output(command);
-  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-  return output;
-}
-
-// An Xvfb server of our own, on the first free display number; stopped by the destructor.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(ready[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      std::_Exit(127);
-    }
-    close(ready[1]);
-    std::string number;
-    char c;
-    pollfd readable{ready[0], POLLIN, 0};
-    while (poll(&readable, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-};
-
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-// Reads a binary PPM (P6, maximum value 255).
-Screenshot read_ppm(const std::string& path) {
-  Screenshot shot;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return shot;
-  int maximum = 0;
-  if (std::fscanf(file, "P6 %d %d %d", &shot.width, &shot.height, &maximum) == 3 &&
-      maximum == 255 && std::fgetc(file) != EOF) {
-    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-    if (std::fread(shot.rgb.data(), 1, shot.rgb.size(), file) != shot.rgb.size()) shot.rgb.clear();
-  }
-  std::fclose(file);
-  return shot;
-}
-
 CellColour unique_colour(int x, int y) {
   return {x & 0xFF, y & 0xFF, 0x80 | (x >> 8) | ((y >> 8) << 2)};
 }
@@ -452,43 +392,13 @@ void keep_window_system_libraries_loaded() {
     dlopen(library, RTLD_NOW | RTLD_NODELETE);
 }
 
-// Sends the window manager's close request (WM_DELETE_WINDOW), as a click on the close button
-// does; written against the X library directly, since no installed tool sends it.
-constexpr const char* kCloseRequestScript = R"(
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("client", ClientMessage), ("size", ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                         ctypes.POINTER(Event)]
-display = x.XOpenDisplay(None)
-event = Event()
-event.client.type = 33
-event.client.window = int(sys.argv[1])
-event.client.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.client.format = 32
-event.client.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(display, event.client.window, 0, 0, ctypes.byref(event))
-x.XFlush(display)
-)";
-
 // A window view of the unique-colour picture on a virtual display of its own.
 class WindowLiveView : public testing::Test {
  protected:
   void SetUp() override {
     if (!window_view_built_in()) GTEST_SKIP() << "built without SDL2: no window to test";
-    for (const char* tool : {"Xvfb", "xdotool", "import", "python3"})
-      if (!testing_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string tool = testing_support::missing_window_tool(); !tool.empty())
+      GTEST_SKIP() << tool << " is not installed";
     keep_window_system_libraries_loaded();
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
@@ -526,17 +436,14 @@ TEST_F(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   const std::string& window = window_;
   EXPECT_EQ(window_title(), "lyapunov - " + job + " - row 480 of 480, 100.0 %");
 
-  const std::string shot_path = "/tmp/" + job + ".ppm";
-  command_output("import -window " + window + " -depth 8 ppm:" + shot_path);
-  const Screenshot shot = read_ppm(shot_path);
-  std::remove(shot_path.c_str());
+  const testing_support::Image shot = testing_support::window_screenshot(window);
   ASSERT_EQ(shot.width, kWidth);
   ASSERT_EQ(shot.height, kHeight);
   ASSERT_EQ(shot.rgb.size(), std::size_t{kWidth * kHeight * 3});
   int wrong_pixels = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const std::uint8_t* got = &shot.rgb[(y * kWidth + x) * 3];
+      const std::uint8_t* got = shot.at(x, y);
       const CellColour seen{got[0], got[1], got[2]};
       if (seen != unique_colour(x, y) && wrong_pixels++ == 0)
         ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): " << seen.red << ","
@@ -560,11 +467,83 @@ TEST_F(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   EXPECT_FALSE(window_exists()) << "the window is gone";
 }
 
+// The picture as an image, for comparing screenshots with.
+testing_support::Image unique_colour_image() {
+  testing_support::Image image;
+  image.width = kWidth;
+  image.height = kHeight;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const CellColour colour = unique_colour(x, y);
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.red));
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.green));
+      image.rgb.push_back(static_cast<std::uint8_t>(colour.blue));
+    }
+  }
+  return image;
+}
+
+TEST_F(WindowLiveView, AResizedWindowShowsThePictureAtAWholeMultipleCentred) {
+  const testing_support::Image picture = unique_colour_image();
+  const struct {
+    int width, height, scale, left, top;
+  } cases[] = {
+      {1280, 960, 2, 0, 0},      // twice in each direction
+      {1000, 700, 1, 180, 110},  // not yet twice: once, on black
+      {1500, 1000, 2, 110, 20},  // twice, on black
+      {640, 480, 1, 0, 0},       // back to the first size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
+                   " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    keys_within(std::chrono::milliseconds(300), 1);  // the view sees the new size and redraws
+    const testing_support::Image shot = testing_support::window_screenshot(window_);
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
+    EXPECT_EQ(testing_support::pixels_unlike_scaled(shot, picture, c.scale, c.left, c.top), 0);
+  }
+}
+
+// Below the picture's size it is shrunk to fit, keeping its shape, centred: each pixel shown is
+// one of the picture's pixels from the part of the picture that it stands for.
+TEST_F(WindowLiveView, AWindowSmallerThanThePictureShowsItShrunk) {
+  command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
+                 " 400 400");
+  keys_within(std::chrono::milliseconds(300), 1);
+  const testing_support::Image shot = testing_support::window_screenshot(window_);
+  ASSERT_EQ(shot.width, 400);
+  ASSERT_EQ(shot.height, 400);
+  const int top = (400 - 300) / 2;
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::uint8_t* seen = shot.at(x, y);
+      const CellColour colour{seen[0], seen[1], seen[2]};
+      bool right;
+      if (y < top || y >= top + 300) {
+        right = colour == CellColour{0, 0, 0};
+      } else {
+        // The pixel the colour names lies within a pixel of the point of the picture under the
+        // centre of (x, y).
+        const int source_x = colour.red | ((colour.blue & 0x03) << 8);
+        const int source_y = colour.green | (((colour.blue >> 2) & 1) << 8);
+        const auto near = [](int source, int shown, double step) {
+          return std::abs((source + 0.5) - (shown + 0.5) * step) <= 1.0;
+        };
+        right = (colour.blue & 0x80) != 0 && near(source_x, x, 640.0 / 400) &&
+                near(source_y, y - top, 480.0 / 300);
+      }
+      if (!right && wrong++ == 0)
+        ADD_FAILURE() << "first wrong pixel (" << x << ", " << y << "): " << colour.red << ","
+                      << colour.green << "," << colour.blue;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(WindowLiveView, ClosingTheWindowCountsAsAKey) {
-  const std::string script = "/tmp/" + job_ + "-close.py";
-  testing_support::write_file(script, kCloseRequestScript);
-  command_output("python3 " + script + " " + window_);
-  std::remove(script.c_str());
+  testing_support::send_close_request(window_);
   EXPECT_EQ(keys_within(std::chrono::seconds(3), 1), (std::vector<int>{27}));
   EXPECT_FALSE(window_exists()) << "the window is gone at once";
   keep_polling(std::chrono::milliseconds(50));

@@ -39,17 +39,22 @@ TEST(StopSignals, DuringTheScanAreOneHarmlessKeyAndTheProgramEndsRegularly) {
       console.switch_to_bios_output();
       std::this_thread::sleep_for(2 * platform::kKeyPollInterval);
       CHILD_CHECK(!console.key_pressed());
+      CHILD_CHECK(!platform::stop_request_untaken());
 
       raise(number);
+      CHILD_CHECK(platform::stop_request_untaken());
       CHILD_CHECK(console.key_pressed());
       CHILD_CHECK(console.key_pressed());  // the test leaves it waiting
       CHILD_CHECK(console.read_key() == 0);
       CHILD_CHECK(!console.key_pressed());
+      CHILD_CHECK(!platform::stop_request_untaken());  // the scan took it
 
-      // A second request, as while the job is being saved, changes nothing.
+      // A second request, as while the job is being saved, is no key; it is kept for the
+      // window that waits after the save.
       raise(SIGTERM);
       raise(SIGHUP);
       CHILD_CHECK(!console.key_pressed());
+      CHILD_CHECK(platform::stop_request_untaken());
       CHILD_CHECK(terminal.in_raw_mode());
       platform::end_program(0);
     });

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/sample_averages.h"
 #include "support/terminal_screen.h"
 
 namespace platform {
@@ -50,13 +52,6 @@ class CardMemory {
 CellColour unique_colour(int x, int y) {
   return {x & 0xFF, y & 0xFF, 0x80 | (x >> 8) | ((y >> 8) << 2)};
 }
-struct Position {
-  int x, y;
-};
-Position position_of(const CellColour& colour) {
-  return {colour.red | ((colour.blue & 0x03) << 8), colour.green | (((colour.blue >> 2) & 1) << 8)};
-}
-
 TerminalScreen screen_after(const FrameImage& image, TerminalSize size, std::string_view status) {
   TerminalScreen screen(size.columns, size.rows);
   screen.feed(render_terminal_frame(image, size, status));
@@ -135,36 +130,92 @@ TEST(TerminalFrame, KnownColoursAppearAsTrueColourCodesAndSplitAtTheMiddle) {
   EXPECT_EQ(screen.cell(0, 9 + 61).text, " ") << "right of it";
 }
 
-TEST(TerminalFrame, ScaledCellsShowAPixelFromTheirOwnPartOfThePicture) {
+// Colours that vary from pixel to pixel in no pattern the scaling could hide.
+CellColour scattered_colour(int x, int y) {
+  const unsigned mixed = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+  return {static_cast<int>(mixed >> 24), static_cast<int>((mixed >> 16) & 0xFF),
+          static_cast<int>((mixed >> 8) & 0xFF)};
+}
+
+TEST(TerminalFrame, ScaledCellsShowTheAverageOfThePixelsTheyCover) {
+  for (const auto colour_of : {&scattered_colour, &unique_colour}) {
+    CardMemory memory;
+    memory.fill(colour_of);
+    for (const TerminalSize size :
+         {TerminalSize{80, 24}, TerminalSize{200, 50}, TerminalSize{45, 100}, TerminalSize{333, 81},
+          TerminalSize{639, 241}, TerminalSize{3, 3}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+      const TerminalLayout layout = terminal_layout(size, kWidth, kHeight);
+      const TerminalScreen screen = screen_after(memory.image(), size, "");
+      const std::vector<CellColour> averages = testing_support::sample_averages(
+          kWidth, kHeight, layout.picture_columns, layout.picture_pixel_rows, colour_of);
+      int wrong_cells = 0;
+      for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
+        for (int column = 0; column < layout.picture_columns; ++column) {
+          const auto& cell = screen.cell(line, layout.left + column);
+          const auto average = [&](int sample_row) {
+            return averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
+          };
+          const bool right =
+              cell.foreground == average(2 * line) && cell.background == average(2 * line + 1);
+          if (!right && wrong_cells++ == 0)
+            ADD_FAILURE() << "first wrong cell: line " << line << ", column " << column;
+        }
+      }
+      EXPECT_EQ(wrong_cells, 0);
+    }
+  }
+}
+
+// A line one pixel wide, on black, shows in every cell it crosses, however small the view.
+TEST(TerminalFrame, ThinLinesStayVisible) {
+  const CellColour white{255, 255, 255}, black{0, 0, 0};
+  constexpr int kLineX = 333, kLineY = 111;
   CardMemory memory;
-  memory.fill(unique_colour);
-  for (const TerminalSize size : {TerminalSize{80, 24}, TerminalSize{200, 50},
-                                  TerminalSize{45, 100}, TerminalSize{333, 81}}) {
+  memory.fill([&](int x, int y) { return x == kLineX || y == kLineY ? white : black; });
+  for (const TerminalSize size : {TerminalSize{80, 24}, TerminalSize{45, 100}}) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     const TerminalLayout layout = terminal_layout(size, kWidth, kHeight);
     const TerminalScreen screen = screen_after(memory.image(), size, "");
-    const double pixels_per_column = double(kWidth) / layout.picture_columns;
-    const double pixels_per_row = double(kHeight) / layout.picture_pixel_rows;
-    int wrong_cells = 0;
+    int line_columns = 0, line_rows = 0;
     for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
       for (int column = 0; column < layout.picture_columns; ++column) {
-        const auto& cell = screen.cell(line, layout.left + column);
-        ASSERT_TRUE(cell.foreground && cell.background);
-        const Position upper = position_of(*cell.foreground);
-        const Position lower = position_of(*cell.background);
-        const auto inside = [](int value, double first, double step) {
-          return value >= first && value < first + step;
-        };
-        const bool right = upper.x == lower.x &&
-                           inside(upper.x, column * pixels_per_column, pixels_per_column) &&
-                           inside(upper.y, 2 * line * pixels_per_row, pixels_per_row) &&
-                           inside(lower.y, (2 * line + 1) * pixels_per_row, pixels_per_row);
-        if (!right && wrong_cells++ == 0)
-          ADD_FAILURE() << "line " << line << ", column " << column << " shows (" << upper.x << ", "
-                        << upper.y << ") over (" << lower.x << ", " << lower.y << ")";
+        const PixelSpan xs = sample_span(column, layout.picture_columns, kWidth);
+        const bool on_column = xs.first <= kLineX && kLineX < xs.end;
+        for (const int sample_row : {2 * line, 2 * line + 1}) {
+          const PixelSpan ys = sample_span(sample_row, layout.picture_pixel_rows, kHeight);
+          const bool on_row = ys.first <= kLineY && kLineY < ys.end;
+          const auto& cell = screen.cell(line, layout.left + column);
+          const CellColour shown = sample_row % 2 == 0 ? *cell.foreground : *cell.background;
+          if (on_column || on_row) {
+            EXPECT_GT(shown.red, 0) << "line " << line << ", column " << column;
+            EXPECT_EQ(shown.red, shown.blue);
+          } else {
+            EXPECT_EQ(shown, black) << "line " << line << ", column " << column;
+          }
+          if (on_column && !on_row && sample_row == 0) ++line_columns;
+          if (on_row && !on_column && column == 0) ++line_rows;
+        }
       }
     }
-    EXPECT_EQ(wrong_cells, 0);
+    EXPECT_EQ(line_columns, 1) << "the vertical line falls in one column";
+    EXPECT_EQ(line_rows, 1) << "the horizontal line falls in one sample row";
+  }
+}
+
+TEST(SampleSpan, SamplesTileTheSideWithoutGapsOrOverlaps) {
+  for (const auto& [count, size] : {std::pair{61, 640}, std::pair{46, 480}, std::pair{640, 640},
+                                    std::pair{1, 480}, std::pair{7, 640}, std::pair{479, 480}}) {
+    SCOPED_TRACE(std::to_string(count) + " of " + std::to_string(size));
+    int next = 0;
+    for (int index = 0; index < count; ++index) {
+      const PixelSpan span = sample_span(index, count, size);
+      EXPECT_EQ(span.first, next);
+      EXPECT_GE(span.end - span.first, size / count);
+      EXPECT_LE(span.end - span.first, (size + count - 1) / count);
+      next = span.end;
+    }
+    EXPECT_EQ(next, size);
   }
 }
 
@@ -199,9 +250,12 @@ TEST(TerminalPainter, RedrawsOnlyWhatChanged) {
 
   EXPECT_EQ(painter.next_frame(memory.image(), size, "row 1"), "") << "nothing changed";
 
-  // A pixel that the view samples: the one shown at line 5, column 20.
-  const Position shown = position_of(*screen.cell(5, 9 + 20).foreground);
-  memory.set(shown.x, shown.y, {1, 2, 3});
+  // The pixels under the upper half of the cell at line 5, column 20.
+  const TerminalLayout layout = terminal_layout(size, kWidth, kHeight);
+  const PixelSpan xs = sample_span(20, layout.picture_columns, kWidth);
+  const PixelSpan ys = sample_span(2 * 5, layout.picture_pixel_rows, kHeight);
+  for (int y = ys.first; y < ys.end; ++y)
+    for (int x = xs.first; x < xs.end; ++x) memory.set(x, y, {1, 2, 3});
   const std::string one_line = painter.next_frame(memory.image(), size, "row 1");
   EXPECT_EQ(cursor_moves_in(one_line), 1);
   EXPECT_NE(one_line.find("\x1b[6;10H"), std::string::npos);

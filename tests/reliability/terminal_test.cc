@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <set>
+#include <tuple>
 
 #include "job_fixture.h"
 #include "platform/terminal_view.h"
+#include "support/sample_averages.h"
 #include "support/terminal_screen.h"
 #include "tmux_session.h"
 
@@ -158,6 +160,9 @@ TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   const long done = pixels_done(*saved);
   EXPECT_GT(done, 0);
   EXPECT_LT(done, long{kWidth} * kHeight) << "the scan ended before the key";
+  EXPECT_EQ(session.line_starting_with("job: "),
+            "job: stopped at row " + std::to_string(saved->cur_y) + ", column " +
+                std::to_string(saved->cur_x) + "; to go on: lyapunov job");
   EXPECT_TRUE(decode_picture(read_file(directory.file("job.pcx"))).has_value());
 }
 
@@ -290,26 +295,36 @@ TEST_F(TerminalTest, TerminalViewShowsThePicture) {
 
   const platform::TerminalLayout layout = platform::terminal_layout(size, kWidth, kHeight);
   ASSERT_GT(layout.picture_columns, 0);
-  int compared = 0;
-  std::set<Colour> colours;
-  for (int line = 0; 2 * line < layout.picture_pixel_rows; ++line) {
-    const int upper = platform::sample_source(2 * line, layout.picture_pixel_rows, kHeight);
-    const int lower = platform::sample_source(2 * line + 1, layout.picture_pixel_rows, kHeight);
+  // The program's last line, on the status line, moved the picture up by one line.
+  EXPECT_EQ(screen.row_text(layout.status_row - 1), "job: complete");
+  constexpr int kScrolledLines = 1;
+  // Each half cell shows the average of the pixels it covers, the left ends of the rows too,
+  // where the save marks the screen.
+  using testing_support::CellColour;
+  const std::vector<CellColour> averages = testing_support::sample_averages(
+      kWidth, kHeight, layout.picture_columns, layout.picture_pixel_rows, [&](int x, int y) {
+        const Colour& c = picture->at(x, y);
+        return CellColour{c[0], c[1], c[2]};
+      });
+  const auto average = [&](int sample_row, int column) {
+    return averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
+  };
+  int compared = 0, wrong = 0;
+  std::set<std::tuple<int, int, int>> colours;
+  for (int line = kScrolledLines; 2 * line < layout.picture_pixel_rows; ++line) {
     for (int column = 0; column < layout.picture_columns; ++column) {
-      const int x = platform::sample_source(column, layout.picture_columns, kWidth);
-      if (x == 0) continue;  // the save's row marks stay on the screen there
-      const testing_support::ScreenCell& cell = screen.cell(line, layout.left + column);
+      const testing_support::ScreenCell& cell =
+          screen.cell(line - kScrolledLines, layout.left + column);
       ASSERT_TRUE(cell.foreground && cell.background) << "line " << line << " column " << column;
-      const auto as_colour = [](const testing_support::CellColour& c) {
-        return Colour{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
-                      static_cast<std::uint8_t>(c.blue)};
-      };
-      EXPECT_EQ(as_colour(*cell.foreground), picture->at(x, upper));
-      EXPECT_EQ(as_colour(*cell.background), picture->at(x, lower));
-      colours.insert(picture->at(x, upper));
+      if ((*cell.foreground != average(2 * line, column) ||
+           *cell.background != average(2 * line + 1, column)) &&
+          wrong++ == 0)
+        ADD_FAILURE() << "first wrong cell: line " << line << ", column " << column;
+      colours.insert({cell.foreground->red, cell.foreground->green, cell.foreground->blue});
       ++compared;
     }
   }
+  EXPECT_EQ(wrong, 0);
   EXPECT_GT(compared, 1000);
   EXPECT_GT(colours.size(), 50u) << "the picture should show many shades";
 }
