@@ -1,9 +1,9 @@
 #include "sample_job.h"
 
 #include "engine/exponent.h"
-#include "engine/log_table.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
+#include "engine/log_table.h"
 #include "engine/scan.h"
 #include "vesa/vesa.h"
 

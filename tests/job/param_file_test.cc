@@ -156,8 +156,12 @@ TEST(LoadParams, FollowsTheReadingRules) {
        record(1, 2, 3, 4, 5, 6, "  AB", 0, 0)},
       {"a file of only a byte-order mark", "\xEF\xBB\xBF", record(0, 0, 0, 0, 0, 0, "", 0, 0)},
       {"a byte-order mark before the sequence is part of it",
-       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\xEF\xBB\xBF" "AB\r\n",
-       record(1, 2, 3, 4, 5, 6, "\xEF\xBB\xBF" "AB", 0, 0)},
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\xEF\xBB\xBF"
+       "AB\r\n",
+       record(1, 2, 3, 4, 5, 6,
+              "\xEF\xBB\xBF"
+              "AB",
+              0, 0)},
       {"CR alone ends a line", "1\r2\r3\r4\r5\r6\rAB\r8\r9\r",
        record(1, 2, 3, 4, 5, 6, "AB", 8, 9)},
       {"LF after CR is not part of the sequence", "1\r2\r3\r4\r5\r6\r\nAB\r\n8\r\n9",
@@ -224,9 +228,15 @@ TEST(LoadParams, MalformedNumbersFailWithTheLineAndTheWord) {
        record(1, 2, 3, 4, 5, 6, "AB", 0.5f, 0)},
       {"1\n2\nabc\n", "JOB.dta: line 3 holds the malformed word \"abc\"",
        record(1, 2, 0, 0, 0, 0, "", 0, 0)},
-      {"1\r\n\xEF\xBB\xBF" "2\r\n", "JOB.dta: line 2 holds the malformed word \"\\xEF\\xBB\\xBF" "2\"",
+      {"1\r\n\xEF\xBB\xBF"
+       "2\r\n",
+       "JOB.dta: line 2 holds the malformed word \"\\xEF\\xBB\\xBF"
+       "2\"",
        record(1, 0, 0, 0, 0, 0, "", 0, 0)},
-      {"\xEF\xBB" "1\r\n", "JOB.dta: line 1 holds the malformed word \"\\xEF\\xBB" "1\"",
+      {"\xEF\xBB"
+       "1\r\n",
+       "JOB.dta: line 1 holds the malformed word \"\\xEF\\xBB"
+       "1\"",
        record(0, 0, 0, 0, 0, 0, "", 0, 0)},
       {"1\r\n2\\x\x7F\r\n", "JOB.dta: line 2 holds the malformed word \"2\\\\x\\x7F\"",
        record(1, 0, 0, 0, 0, 0, "", 0, 0)},

@@ -9,6 +9,6 @@
 inline void PrintTo(const FractalParams& params, std::ostream* out) {
   *out << "{" << real_form(params.amin) << "," << real_form(params.amax) << ","
        << real_form(params.bmin) << "," << real_form(params.bmax) << ", " << params.cur_x << ", "
-       << params.cur_y << ", \"" << params.sequenz << "\"," << real_form(params.growth_rate)
-       << ", " << params.iterations << "}";
+       << params.cur_y << ", \"" << params.sequenz << "\"," << real_form(params.growth_rate) << ", "
+       << params.iterations << "}";
 }
