@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "support/build_kind.h"
 #include "support/process.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 using namespace testing_support;
 
 // Long enough on two threads that a stop lands in the middle of the scan.
-constexpr const char* kDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n4000\ny";
+constexpr const char* kDialogue =
+    kSanitizedBuild ? "2.5\n3.4\n3.4\n4\nAB\n0.5\n1000\ny" : "2.5\n3.4\n3.4\n4\nAB\n0.5\n4000\ny";
 
 struct JobFiles {
   std::string parameters;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "job_fixture.h"
+#include "support/build_kind.h"
 
 namespace reliability {
 namespace {
@@ -18,7 +19,8 @@ using testing_support::read_file;
 using testing_support::TemporaryDirectory;
 
 // Heavy enough that several saves come before the kill, on any machine the tests run on.
-const Answers kHeavyAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "8000"};
+const Answers kHeavyAnswers = {
+    "2.5", "3.4", "3.4", "4", "AB", "0.5", testing_support::kSanitizedBuild ? "1000" : "8000"};
 
 TEST(AutosaveKill, AKilledScanResumesFromItsLatestSave) {
   TemporaryDirectory directory;
