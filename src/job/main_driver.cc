@@ -1,6 +1,7 @@
 #include "job/main_driver.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/exponent.h"
@@ -14,6 +15,7 @@
 #include "platform/autosave_setting.h"
 #include "platform/console.h"
 #include "platform/emulated_card.h"
+#include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/live_view.h"
@@ -29,10 +31,10 @@ constexpr int kExitJobFile = 2;
 
 // Exit code 2 is silent on the screen; the reason goes to standard error, on a line of its own
 // below a terminal view.
-[[noreturn]] void end_for_job_file(const std::string& reason) {
+[[noreturn]] void end_for_job_file(const platform::FileFailure& failure) {
   platform::live_view_close();
   std::fflush(stdout);
-  std::fprintf(stderr, "lyapunov: %s\n", reason.c_str());
+  std::fprintf(stderr, "lyapunov: %s\n", failure.to_text().c_str());
   platform::end_program(kExitJobFile);
 }
 
@@ -64,22 +66,22 @@ int run_program(int argument_count, char** arguments) {
   const std::string job_name = job_name_from(argument_count, arguments);
   platform::live_view_set_job_name(job_name);
   JobFileNames names;
-  std::string error;
-  if (!find_job_files(job_name, names, error)) end_for_job_file(error);
+  if (const auto failure = find_job_files(job_name, names)) end_for_job_file(*failure);
   const bool resumed = platform::file_system().find_file(names.parameter_file);
 
   FractalParams params;
-  if (resumed && load_params(names.parameter_file, params) != 0) {
-    end_for_job_file(param_file_error());
+  platform::FileFailure load_failure;
+  if (resumed && load_params(names.parameter_file, params, &load_failure) != 0) {
+    end_for_job_file(load_failure);
   }
   // Before the dialogue and the scan, so that neither is spent on a job that cannot be kept.
-  if (!job_files_can_be_saved(names, error)) end_for_job_file(error);
-  std::string picture_problem;
+  if (const auto failure = job_files_can_be_saved(names)) end_for_job_file(*failure);
+  std::optional<platform::FileFailure> picture_problem;
   if (resumed) {
     require_vesa();
-    pcx_load(0, 0, 639, 479, names.picture_file);
+    picture_problem = pcx_load(0, 0, 639, 479, names.picture_file);
     // Told only when the picture held pixels of earlier runs.
-    if (params.cur_x != 0 || params.cur_y != 0) picture_problem = pcx_load_problem();
+    if (params.cur_x == 0 && params.cur_y == 0) picture_problem.reset();
   } else {
     enter_params(params);
     require_vesa();
@@ -104,12 +106,12 @@ int run_program(int argument_count, char** arguments) {
   active_log_table = nullptr;
   platform::heap_return(table);
 
-  if (!save_job_files(names, params, error)) end_for_job_file(error);
+  if (const auto failure = save_job_files(names, params)) end_for_job_file(*failure);
   platform::live_view_close();
-  if (!picture_problem.empty()) {
+  if (picture_problem) {
     std::fflush(stdout);
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
-                 picture_problem.c_str());
+                 picture_problem->to_text().c_str());
   }
   platform::end_program(kExitRegular);
 }
