@@ -14,15 +14,11 @@
 #include "export/progress_bar.h"
 #include "job/job_files.h"
 #include "job/param_file.h"
+#include "platform/exit_codes.h"
 #include "platform/file_failure.h"
 #include "platform/file_identity.h"
 
 namespace {
-
-constexpr int kExitWritten = 0;
-constexpr int kExitMalformedCommandLine = 1;
-constexpr int kExitJobFile = 2;
-constexpr int kExitOutput = 3;
 
 int fail(int exit_code, const platform::FileFailure& failure) {
   std::fprintf(stderr, "lyapunov-export: %s\n", failure.to_text().c_str());
@@ -60,27 +56,29 @@ int run_export(int argument_count, const char* const* arguments) {
   // The job's files as lyapunov finds them, DOS names in another case included.
   JobFileNames names;
   if (const auto failure = find_job_files(options.job_name, names)) {
-    return fail(kExitJobFile, *failure);
+    return fail(platform::kExportJobFile, *failure);
   }
   if (names_a_job_file(options.output, names)) {
-    return fail(kExitMalformedCommandLine, {options.output, "is one of the job's own files", ""});
+    return fail(platform::kExportMalformedCommandLine,
+                {options.output, "is one of the job's own files", ""});
   }
   FractalParams params;
   platform::FileFailure load_failure;
   if (load_params(names.parameter_file, params, &load_failure) != 0) {
-    return fail(kExitJobFile, load_failure);
+    return fail(platform::kExportJobFile, load_failure);
   }
   // A fresh render needs only the parameters; the picture file is read only to be exported.
   if (!options.size) {
     if (const auto failure = load_picture_file(names.picture_file)) {
-      return fail(kExitJobFile, *failure);
+      return fail(platform::kExportJobFile, *failure);
     }
   }
   const PictureSize size =
       options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
 
   OutputFile output;
-  if (const auto failure = output.create(options.output)) return fail(kExitOutput, *failure);
+  if (const auto failure = output.create(options.output))
+    return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
   ProgressBar progress(size.height);
   const RowSink take_row = [&](const std::uint8_t* rgb) {
@@ -102,8 +100,8 @@ int run_export(int argument_count, const char* const* arguments) {
     // A render stops only when the writer refused a row, so the writer knows why.
     platform::FileFailure failure = png.failure().value_or(platform::FileFailure{});
     failure.file = options.output;
-    return fail(kExitOutput, failure);
+    return fail(platform::kExportOutput, failure);
   }
-  if (const auto failure = output.commit()) return fail(kExitOutput, *failure);
-  return kExitWritten;
+  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  return platform::kExportWritten;
 }

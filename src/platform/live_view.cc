@@ -11,6 +11,7 @@
 
 #include "platform/display_setting.h"
 #include "platform/emulated_card.h"
+#include "platform/exit_codes.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
 
@@ -38,7 +39,7 @@ bool end_hook_registered = false;
 [[noreturn]] void refuse_setting(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "lyapunov: %s\n", message.c_str());
-  end_program(1);
+  end_program(kExitSettingRefused);
 }
 
 bool display_server_named() {
