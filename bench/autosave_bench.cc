@@ -40,7 +40,8 @@ void autosave_sample_job(benchmark::State& state) {
       static_cast<double>(state.iterations());
   autosave_end();
   if (autosaves_done() != static_cast<int>(state.iterations())) {
-    state.SkipWithError(("a save failed: " + autosave_failure()).c_str());
+    const auto& failure = autosave_failure();
+    state.SkipWithError(("a save failed: " + (failure ? failure->to_text() : "")).c_str());
   }
   std::remove(names.parameter_file.c_str());
   std::remove(names.picture_file.c_str());

@@ -22,8 +22,8 @@ void save_sample_picture(benchmark::State& state) {
   const char* dir = std::getenv("TMPDIR");
   const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/picture_save_bench.pcx";
   for (auto _ : state) {
-    pcx_save(0, 0, kPictureWidth - 1, kPictureHeight - 1, path);
-    if (!pcx_save_succeeded()) state.SkipWithError(pcx_save_error().c_str());
+    const auto failure = pcx_save(0, 0, kPictureWidth - 1, kPictureHeight - 1, path);
+    if (failure) state.SkipWithError(failure->to_text().c_str());
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * std::int64_t{kPictureWidth} * kPictureHeight);

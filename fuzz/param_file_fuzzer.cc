@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.add_file("JOB.dta", std::string(reinterpret_cast<const char*>(data), size));
 
   FractalParams params;
-  const std::uint16_t status = load_params("JOB.dta", params);
+  platform::FileFailure failure;
+  const std::uint16_t status = load_params("JOB.dta", params, &failure);
   FUZZ_CHECK(params.sequenz.size() <= kMaxSequenzChars);
   if (status != 0) {
-    FUZZ_CHECK(param_file_error().rfind("JOB.dta: ", 0) == 0);
+    FUZZ_CHECK(failure.file == "JOB.dta" && !failure.action.empty());
+    FUZZ_CHECK(failure.to_text().rfind("JOB.dta: ", 0) == 0);
     return 0;
   }
-  FUZZ_CHECK(param_file_error().empty());
+  FUZZ_CHECK(failure.to_text().empty());
   // A sequence read from a file stops at the line end and at the end of the file.
   FUZZ_CHECK(params.sequenz.find('\r') == std::string::npos);
   FUZZ_CHECK(params.sequenz.find('\x1a') == std::string::npos);

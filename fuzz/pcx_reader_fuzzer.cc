@@ -115,9 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (small_rectangle && (r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1) <= kMaxCheckedArea) {
     // What the reader painted, saved and read back, is painted once more exactly.
     const std::vector<Colour> painted = snapshot(r);
-    pcx_save(static_cast<std::uint16_t>(r.x1), static_cast<std::uint16_t>(r.y1),
-             static_cast<std::uint16_t>(r.x2), static_cast<std::uint16_t>(r.y2), "COPY.pcx");
-    FUZZ_CHECK(pcx_save_succeeded());
+    const auto failure =
+        pcx_save(static_cast<std::uint16_t>(r.x1), static_cast<std::uint16_t>(r.y1),
+                 static_cast<std::uint16_t>(r.x2), static_cast<std::uint16_t>(r.y2), "COPY.pcx");
+    FUZZ_CHECK(!failure.has_value());
     load(r, "COPY.pcx");
     FUZZ_CHECK(snapshot(r) == painted);
     for (const auto& [x, y] : ring) FUZZ_CHECK(pixel(x, y) == kRingColour);

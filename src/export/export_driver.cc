@@ -14,17 +14,14 @@
 #include "export/progress_bar.h"
 #include "job/job_files.h"
 #include "job/param_file.h"
+#include "platform/exit_codes.h"
+#include "platform/file_failure.h"
 #include "platform/file_identity.h"
 
 namespace {
 
-constexpr int kExitWritten = 0;
-constexpr int kExitMalformedCommandLine = 1;
-constexpr int kExitJobFile = 2;
-constexpr int kExitOutput = 3;
-
-int fail(int exit_code, const std::string& message) {
-  std::fprintf(stderr, "lyapunov-export: %s\n", message.c_str());
+int fail(int exit_code, const platform::FileFailure& failure) {
+  std::fprintf(stderr, "lyapunov-export: %s\n", failure.to_text().c_str());
   return exit_code;
 }
 
@@ -58,24 +55,30 @@ int run_export(int argument_count, const char* const* arguments) {
 
   // The job's files as lyapunov finds them, DOS names in another case included.
   JobFileNames names;
-  std::string error;
-  if (!find_job_files(options.job_name, names, error)) return fail(kExitJobFile, error);
+  if (const auto failure = find_job_files(options.job_name, names)) {
+    return fail(platform::kExportJobFile, *failure);
+  }
   if (names_a_job_file(options.output, names)) {
-    return fail(kExitMalformedCommandLine, options.output + ": is one of the job's own files");
+    return fail(platform::kExportMalformedCommandLine,
+                {options.output, "is one of the job's own files", ""});
   }
   FractalParams params;
-  if (load_params(names.parameter_file, params) != 0) {
-    return fail(kExitJobFile, param_file_error());
+  platform::FileFailure load_failure;
+  if (load_params(names.parameter_file, params, &load_failure) != 0) {
+    return fail(platform::kExportJobFile, load_failure);
   }
   // A fresh render needs only the parameters; the picture file is read only to be exported.
-  if (!options.size && !load_picture_file(names.picture_file, error)) {
-    return fail(kExitJobFile, error);
+  if (!options.size) {
+    if (const auto failure = load_picture_file(names.picture_file)) {
+      return fail(platform::kExportJobFile, *failure);
+    }
   }
   const PictureSize size =
       options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
 
   OutputFile output;
-  if (!output.create(options.output, error)) return fail(kExitOutput, error);
+  if (const auto failure = output.create(options.output))
+    return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
   ProgressBar progress(size.height);
   const RowSink take_row = [&](const std::uint8_t* rgb) {
@@ -94,8 +97,11 @@ int run_export(int argument_count, const char* const* arguments) {
   progress.finish();
   if (!written) {
     output.abandon();
-    return fail(kExitOutput, options.output + ": " + png.error());
+    // A render stops only when the writer refused a row, so the writer knows why.
+    platform::FileFailure failure = png.failure().value_or(platform::FileFailure{});
+    failure.file = options.output;
+    return fail(platform::kExportOutput, failure);
   }
-  if (!output.commit(error)) return fail(kExitOutput, error);
-  return kExitWritten;
+  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  return platform::kExportWritten;
 }

@@ -3,9 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-namespace {
+#include "platform/exit_codes.h"
 
-constexpr int kExitMalformedCommandLine = 1;
+namespace {
 
 std::optional<std::uint32_t> parse_side(const std::string& digits) {
   if (digits.empty() || digits.size() > 5) return std::nullopt;
@@ -62,7 +62,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
     if (error.get_exit_code() == 0) return {std::nullopt, app.exit(error)};
     std::fprintf(stderr, "lyapunov-export: %s\nRun lyapunov-export --help for the options.\n",
                  error.what());
-    return {std::nullopt, kExitMalformedCommandLine};
+    return {std::nullopt, platform::kExportMalformedCommandLine};
   }
   if (!size_text.empty()) options.size = parse_picture_size(size_text);
   if (options.output.empty()) options.output = options.job_name + ".png";

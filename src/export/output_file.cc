@@ -6,54 +6,48 @@ namespace {
 
 constexpr const char* kStagingSuffix = ".new";
 
-std::string failure(const std::string& name, const char* what) {
-  return name + ": " + what + ": " + platform::file_system().last_error();
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() { abandon(); }
 
-bool OutputFile::create(const std::string& target, std::string& error) {
+std::optional<platform::FileFailure> OutputFile::create(const std::string& target) {
   platform::FileSystem& files = platform::file_system();
   // A rename would replace what the user has protected, or fail only at the very end.
   if (files.directory_exists(target)) {
-    error = target + ": cannot create: Is a directory";
-    return false;
+    return platform::FileFailure{target, "cannot create", "Is a directory"};
   }
   if (files.is_read_only(target)) {
-    error = failure(target, "cannot create");
-    return false;
+    return platform::failure_of_latest_operation(target, "cannot create");
   }
   target_ = target;
   stage_ = target + kStagingSuffix;
   platform::remove_on_signal(stage_);
   file_ = files.create(stage_);
   if (!file_) {
-    error = failure(target, "cannot create");
+    platform::FileFailure failure = platform::failure_of_latest_operation(target, "cannot create");
     platform::forget_removal_on_signal();
     stage_.clear();
-    return false;
+    return failure;
   }
-  return true;
+  return std::nullopt;
 }
 
-bool OutputFile::commit(std::string& error) {
+std::optional<platform::FileFailure> OutputFile::commit() {
   platform::FileSystem& files = platform::file_system();
-  if (!file_->sync()) {
-    error = failure(target_, "cannot write");
-  } else if (!file_->close()) {
-    error = failure(target_, "cannot write");
+  const char* failed_action = nullptr;
+  if (!file_->sync() || !file_->close()) {
+    failed_action = "cannot write";
   } else if (!files.rename(stage_, target_)) {
-    error = failure(target_, "cannot rename");
+    failed_action = "cannot rename";
   } else {
     platform::forget_removal_on_signal();
     file_.reset();
     stage_.clear();
-    return true;
+    return std::nullopt;
   }
+  platform::FileFailure failure = platform::failure_of_latest_operation(target_, failed_action);
   abandon();
-  return false;
+  return failure;
 }
 
 void OutputFile::abandon() {

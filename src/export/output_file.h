@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 
 class OutputFile {
@@ -15,12 +17,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False, with a message naming the target and the reason, when the staging file cannot be
-  // created or the target may not be replaced (a directory, a read-only file).
-  bool create(const std::string& target, std::string& error);
+  // The failure, naming the target, when the staging file cannot be created or the target may
+  // not be replaced (a directory, a read-only file).
+  std::optional<platform::FileFailure> create(const std::string& target);
   platform::RawFile& file() { return *file_; }
-  // Flushes the file to the disk, closes it and renames it onto the target.
-  bool commit(std::string& error);
+  // Flushes the file to the disk, closes it and renames it onto the target; the failure names
+  // the target.
+  std::optional<platform::FileFailure> commit();
   // Removes the staging file; nothing is left of the output.
   void abandon();
 

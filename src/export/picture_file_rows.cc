@@ -14,25 +14,23 @@ std::unique_ptr<platform::EmulatedCard> card;
 
 }  // namespace
 
-bool load_picture_file(const std::string& path, std::string& error) {
+std::optional<platform::FileFailure> load_picture_file(const std::string& path) {
   // The reader paints nothing from a file it cannot open; the export says so instead.
   platform::FileSystem& files = platform::file_system();
   if (files.directory_exists(path)) {
-    error = path + ": cannot open: Is a directory";
-    return false;
+    return platform::FileFailure{path, "cannot open", "Is a directory"};
   }
   if (!files.open(path, platform::OpenMode::read)) {
-    error = path + ": cannot open: " + files.last_error();
-    return false;
+    return platform::failure_of_latest_operation(path, "cannot open");
   }
   card = std::make_unique<platform::EmulatedCard>(platform::CardSettings{});
   platform::set_video_bios(card.get());
+  // Not the file's fault, so told without its name.
   if (!vesa_init(kMode640x480TrueColour)) {
-    error = "the emulated display card cannot set its mode";
-    return false;
+    return platform::FileFailure{"", "the emulated display card cannot set its mode", ""};
   }
   pcx_load(0, 0, kPictureFileWidth - 1, kPictureFileHeight - 1, path);
-  return true;
+  return std::nullopt;
 }
 
 void picture_file_row(std::uint32_t y, std::uint8_t* rgb) {

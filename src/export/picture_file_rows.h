@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/file_failure.h"
 
 inline constexpr std::uint32_t kPictureFileWidth = 640;
 inline constexpr std::uint32_t kPictureFileHeight = 480;
 
-// False, with a message naming the file and the reason, when the file cannot be opened.
-bool load_picture_file(const std::string& path, std::string& error);
+// The failure, naming the file, when the file cannot be opened; nothing once it is loaded.
+std::optional<platform::FileFailure> load_picture_file(const std::string& path);
 // Row y of the loaded picture: 640 pixels of red, green, blue.
 void picture_file_row(std::uint32_t y, std::uint8_t* rgb);

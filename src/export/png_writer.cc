@@ -17,11 +17,11 @@ PngWriter::PngWriter(platform::RawFile& file) : file_(file) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngWriter::on_error,
                                  &PngWriter::on_warning);
   if (png_ == nullptr) {
-    error_ = "cannot start the PNG encoder";
+    failure_ = platform::FileFailure{"", "cannot start the PNG encoder", ""};
     return;
   }
   info_ = png_create_info_struct(png_);
-  if (info_ == nullptr) error_ = "cannot start the PNG encoder";
+  if (info_ == nullptr) failure_ = platform::FileFailure{"", "cannot start the PNG encoder", ""};
   png_set_write_fn(png_, this, &PngWriter::on_write, &PngWriter::on_flush);
 }
 
@@ -33,9 +33,9 @@ PngWriter::~PngWriter() {
 // caller sees the failure after the row.
 void PngWriter::on_write(png_structp png, png_bytep data, png_size_t length) {
   auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
-  if (!writer->error_.empty()) return;
+  if (writer->failure_) return;
   if (!writer->file_.write(data, length)) {
-    writer->error_ = "cannot write: " + platform::file_system().last_error();
+    writer->failure_ = platform::failure_of_latest_operation("", "cannot write");
   }
 }
 
@@ -44,7 +44,7 @@ void PngWriter::on_flush(png_structp) {}
 // libpng's own failures (a bad argument, no memory) leave through the setjmp of the call.
 void PngWriter::on_error(png_structp png, png_const_charp message) {
   auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
-  if (writer->error_.empty()) writer->error_ = message;
+  if (!writer->failure_) writer->failure_ = platform::FileFailure{"", message, ""};
   png_longjmp(png, 1);
 }
 

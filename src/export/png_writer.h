@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 
 struct PngText {
@@ -23,15 +25,16 @@ class PngWriter {
   PngWriter& operator=(const PngWriter&) = delete;
 
   // The header, square pixels and the text chunks. Each call returns false once anything has
-  // failed; error() then tells why.
+  // failed; failure() then tells why.
   bool start(std::uint32_t width, std::uint32_t height, const std::vector<PngText>& texts);
   // One row of 3 * width bytes, red, green, blue per pixel, top row first.
   bool write_row(const std::uint8_t* rgb);
   // After the last row: the end of the image and of the file, all handed to the file.
   bool finish();
 
-  // "cannot write: <the system's reason>" when the file refused bytes, else libpng's message.
-  const std::string& error() const { return error_; }
+  // "cannot write" and the system's reason when the file refused bytes, else libpng's message;
+  // without the file's name, which only the caller knows.
+  const std::optional<platform::FileFailure>& failure() const { return failure_; }
 
  private:
   static void on_write(png_structp png, png_bytep data, png_size_t length);
@@ -39,10 +42,10 @@ class PngWriter {
   [[noreturn]] static void on_error(png_structp png, png_const_charp message);
   static void on_warning(png_structp png, png_const_charp message);
   bool write_header(std::uint32_t width, std::uint32_t height, png_text* chunks, int chunk_count);
-  bool ok() const { return png_ != nullptr && error_.empty(); }
+  bool ok() const { return png_ != nullptr && !failure_; }
 
   platform::RawFile& file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
-  std::string error_;
+  std::optional<platform::FileFailure> failure_;
 };

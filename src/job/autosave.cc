@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "vesa/vesa.h"
 
@@ -12,7 +13,7 @@ std::int64_t interval = 0;
 std::int64_t (*clock_ms)() = nullptr;
 std::int64_t next_due = 0;
 int saves = 0;
-std::string failure;
+std::optional<platform::FileFailure> failure;
 
 // A save marks every row at the left edge of the screen, and the marks stay there. A save in the
 // middle of the scan takes them away again, so that the screen, and with it every later save,
@@ -45,7 +46,7 @@ void autosave_begin(const JobFileNames& names, std::int64_t interval_ms, std::in
   interval = interval_ms;
   clock_ms = now_ms;
   saves = 0;
-  failure.clear();
+  failure.reset();
   if (interval > 0) next_due = clock_ms() + interval;
 }
 
@@ -58,13 +59,12 @@ void autosave_checkpoint(const FractalParams& params) {
   // The next interval counts from this save's start: a kill loses at most one interval.
   next_due = now + interval;
   const LeftColumnKept left_column;
-  std::string error;
-  if (save_job_files(saved_names, params, error)) {
-    ++saves;
+  if (auto save_failure = save_job_files(saved_names, params)) {
+    failure = std::move(save_failure);
   } else {
-    failure = error;
+    ++saves;
   }
 }
 
 int autosaves_done() { return saves; }
-const std::string& autosave_failure() { return failure; }
+const std::optional<platform::FileFailure>& autosave_failure() { return failure; }

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <optional>
 
 #include "job/fractal_params.h"
 #include "job/job_files.h"
+#include "platform/file_failure.h"
 
 // Saves go to the given files once interval_ms has passed since the start (or the latest save),
 // measured by now_ms. An interval of 0 or less saves nothing.
@@ -18,6 +19,7 @@ void autosave_end();
 // previous files as they were and the scan goes on; the save at the end of the run tells.
 void autosave_checkpoint(const FractalParams& params);
 
-// The saves made since autosave_begin, and the reason the latest failed one failed.
+// The saves made since autosave_begin, and why the latest failed one failed (nothing when none
+// failed).
 int autosaves_done();
-const std::string& autosave_failure();
+const std::optional<platform::FileFailure>& autosave_failure();

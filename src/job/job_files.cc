@@ -18,54 +18,40 @@ std::string file_name_for(const std::string& job_name, const char* extension) {
   return platform::file_layer_name(name);
 }
 
+using platform::FileFailure;
+
 // A job file that exists but cannot be written keeps the user's protection: it is not
 // replaced behind their back, as creating it in place would have failed too.
-bool target_is_replaceable(const std::string& name, std::string& error) {
+std::optional<FileFailure> target_is_replaceable(const std::string& name) {
   platform::FileSystem& files = platform::file_system();
-  if (files.directory_exists(name)) {
-    error = name + ": cannot create: Is a directory";
-    return false;
-  }
-  if (files.is_read_only(name)) {
-    error = name + ": cannot create: " + files.last_error();
-    return false;
-  }
-  return true;
-}
-
-// A failure of a staging file is told as a failure of the job file the user knows.
-std::string about_target(const std::string& message, const std::string& stage,
-                         const std::string& target) {
-  if (message.compare(0, stage.size(), stage) != 0) return message;
-  return target + message.substr(stage.size());
+  if (files.directory_exists(name)) return FileFailure{name, "cannot create", "Is a directory"};
+  if (files.is_read_only(name)) return platform::failure_of_latest_operation(name, "cannot create");
+  return std::nullopt;
 }
 
 // A staging file made and removed again: what the save will need of the directory.
-bool staging_file_can_be_made(const std::string& target, std::string& error) {
+std::optional<FileFailure> staging_file_can_be_made(const std::string& target) {
   platform::FileSystem& files = platform::file_system();
   const std::string stage = target + kStagingSuffix;
   const std::unique_ptr<platform::RawFile> file = files.create(stage);
-  if (file == nullptr) {
-    error = target + ": cannot create: " + files.last_error();
-    return false;
-  }
+  if (file == nullptr) return platform::failure_of_latest_operation(target, "cannot create");
   file->close();
   files.remove(stage);
-  return true;
+  return std::nullopt;
 }
 
 // The name of a job file as found: the name as formed unless only one file that differs from it
 // in case exists.
-bool find_one(std::string& name, std::string& error) {
+std::optional<FileFailure> find_one(std::string& name) {
   platform::FileSystem& files = platform::file_system();
-  if (files.find_file(name)) return true;
+  if (files.find_file(name)) return std::nullopt;
   const std::vector<std::string> others = files.files_differing_in_case(name);
   if (others.size() == 1) name = others.front();
-  if (others.size() <= 1) return true;
-  error = name + ": several files differ from this name only in case:";
-  for (std::size_t i = 0; i < others.size(); ++i) error += (i == 0 ? " " : ", ") + others[i];
-  error += "; rename all but one";
-  return false;
+  if (others.size() <= 1) return std::nullopt;
+  std::string candidates;
+  for (std::size_t i = 0; i < others.size(); ++i) candidates += (i == 0 ? "" : ", ") + others[i];
+  return FileFailure{name, "several files differ from this name only in case",
+                     candidates + "; rename all but one"};
 }
 
 }  // namespace
@@ -74,54 +60,57 @@ JobFileNames job_file_names(const std::string& job_name) {
   return {file_name_for(job_name, ".dta"), file_name_for(job_name, ".pcx")};
 }
 
-bool find_job_files(const std::string& job_name, JobFileNames& names, std::string& error) {
+std::optional<FileFailure> find_job_files(const std::string& job_name, JobFileNames& names) {
   names = job_file_names(job_name);
-  return find_one(names.parameter_file, error) && find_one(names.picture_file, error);
+  if (auto failure = find_one(names.parameter_file)) return failure;
+  return find_one(names.picture_file);
 }
 
-bool job_files_can_be_saved(const JobFileNames& names, std::string& error) {
+std::optional<FileFailure> job_files_can_be_saved(const JobFileNames& names) {
   for (const std::string* name : {&names.parameter_file, &names.picture_file}) {
-    if (!target_is_replaceable(*name, error) || !staging_file_can_be_made(*name, error)) {
-      return false;
-    }
+    if (auto failure = target_is_replaceable(*name)) return failure;
+    if (auto failure = staging_file_can_be_made(*name)) return failure;
   }
-  return true;
+  return std::nullopt;
 }
 
-bool save_job_files(const JobFileNames& names, const FractalParams& params, std::string& error) {
+std::optional<FileFailure> save_job_files(const JobFileNames& names, const FractalParams& params) {
   platform::FileSystem& files = platform::file_system();
   const std::string parameter_stage = names.parameter_file + kStagingSuffix;
   const std::string picture_stage = names.picture_file + kStagingSuffix;
 
-  if (!target_is_replaceable(names.parameter_file, error)) return false;
-  if (save_params(parameter_stage, params) != 0) {
-    error = about_target(param_file_error(), parameter_stage, names.parameter_file);
+  if (auto failure = target_is_replaceable(names.parameter_file)) return failure;
+  FileFailure failure;
+  if (save_params(parameter_stage, params, &failure) != 0) {
+    // A failure of a staging file is told as a failure of the job file the user knows.
+    failure.file = names.parameter_file;
     files.remove(parameter_stage);
-    return false;
+    return failure;
   }
   // Checked only now, so that the parameter file is still written before the picture file;
   // both are checked before either is replaced.
-  if (!target_is_replaceable(names.picture_file, error)) {
+  if (auto picture_failure = target_is_replaceable(names.picture_file)) {
     files.remove(parameter_stage);
-    return false;
+    return picture_failure;
   }
-  pcx_save(0, 0, 639, 479, picture_stage);
-  if (!pcx_save_succeeded()) {
-    error = about_target(pcx_save_error(), picture_stage, names.picture_file);
+  if (auto picture_failure = pcx_save(0, 0, 639, 479, picture_stage)) {
+    picture_failure->file = names.picture_file;
     files.remove(picture_stage);
     files.remove(parameter_stage);
-    return false;
+    return picture_failure;
   }
   if (!files.rename(picture_stage, names.picture_file)) {
-    error = names.picture_file + ": cannot replace: " + files.last_error();
+    FileFailure rename_failure =
+        platform::failure_of_latest_operation(names.picture_file, "cannot replace");
     files.remove(picture_stage);
     files.remove(parameter_stage);
-    return false;
+    return rename_failure;
   }
   if (!files.rename(parameter_stage, names.parameter_file)) {
-    error = names.parameter_file + ": cannot replace: " + files.last_error();
+    FileFailure rename_failure =
+        platform::failure_of_latest_operation(names.parameter_file, "cannot replace");
     files.remove(parameter_stage);
-    return false;
+    return rename_failure;
   }
-  return true;
+  return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #include "job/main_driver.h"
+#include "platform/program_end.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file or a pipe that could take the place of a closed stream.
   platform::claim_standard_streams();
-  return run_program(argc, argv);
+  // Through the end hooks, so that a regular end too puts back what the platform changed.
+  platform::end_program(run_program(argc, argv));
 }

@@ -1,6 +1,7 @@
 #include "job/main_driver.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/exponent.h"
@@ -15,27 +16,24 @@
 #include "platform/autosave_setting.h"
 #include "platform/console.h"
 #include "platform/emulated_card.h"
+#include "platform/exit_codes.h"
+#include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/live_view.h"
-#include "platform/program_end.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_note.h"
 #include "vesa/vesa.h"
 
 namespace {
 
-constexpr int kExitRegular = 0;
-constexpr int kExitNoDisplayMode = 1;
-constexpr int kExitJobFile = 2;
-
 // Exit code 2 is silent on the screen; the reason goes to standard error, on a line of its own
 // below a terminal view.
-[[noreturn]] void end_for_job_file(const std::string& reason) {
+int end_for_job_file(const platform::FileFailure& failure) {
   platform::live_view_close();
   std::fflush(stdout);
-  std::fprintf(stderr, "lyapunov: %s\n", reason.c_str());
-  platform::end_program(kExitJobFile);
+  std::fprintf(stderr, "lyapunov: %s\n", failure.to_text().c_str());
+  return platform::kExitJobFile;
 }
 
 std::string job_name_from(int argument_count, char** arguments) {
@@ -46,14 +44,14 @@ std::string job_name_from(int argument_count, char** arguments) {
 
 }  // namespace
 
-void require_vesa() {
+bool require_vesa() {
   if (vesa_init(kMode640x480TrueColour)) {
     platform::live_view_open();
-    return;
+    return true;
   }
   platform::console().write("You need a VESA compatible VGA-Card, with at least\n");
   platform::console().write("1 MB videomemory for 640x480 with 16.7 mil colors !\n");
-  platform::end_program(kExitNoDisplayMode);
+  return false;
 }
 
 int run_program(int argument_count, char** arguments) {
@@ -66,25 +64,25 @@ int run_program(int argument_count, char** arguments) {
   const std::string job_name = job_name_from(argument_count, arguments);
   platform::live_view_set_job_name(job_name);
   JobFileNames names;
-  std::string error;
-  if (!find_job_files(job_name, names, error)) end_for_job_file(error);
+  if (const auto failure = find_job_files(job_name, names)) return end_for_job_file(*failure);
   const bool resumed = platform::file_system().find_file(names.parameter_file);
 
   FractalParams params;
-  if (resumed && load_params(names.parameter_file, params) != 0) {
-    end_for_job_file(param_file_error());
+  platform::FileFailure load_failure;
+  if (resumed && load_params(names.parameter_file, params, &load_failure) != 0) {
+    return end_for_job_file(load_failure);
   }
   // Before the dialogue and the scan, so that neither is spent on a job that cannot be kept.
-  if (!job_files_can_be_saved(names, error)) end_for_job_file(error);
-  std::string picture_problem;
+  if (const auto failure = job_files_can_be_saved(names)) return end_for_job_file(*failure);
+  std::optional<platform::FileFailure> picture_problem;
   if (resumed) {
-    require_vesa();
-    pcx_load(0, 0, 639, 479, names.picture_file);
+    if (!require_vesa()) return platform::kExitNoDisplayMode;
+    picture_problem = pcx_load(0, 0, 639, 479, names.picture_file);
     // Told only when the picture held pixels of earlier runs.
-    if (params.cur_x != 0 || params.cur_y != 0) picture_problem = pcx_load_problem();
+    if (params.cur_x == 0 && params.cur_y == 0) picture_problem.reset();
   } else {
     enter_params(params);
-    require_vesa();
+    if (!require_vesa()) return platform::kExitNoDisplayMode;
   }
 
   platform::console().switch_to_bios_output();
@@ -107,15 +105,15 @@ int run_program(int argument_count, char** arguments) {
   platform::heap_return(table);
 
   platform::live_view_hold_picture();
-  if (!save_job_files(names, params, error)) end_for_job_file(error);
+  if (const auto failure = save_job_files(names, params)) return end_for_job_file(*failure);
   platform::live_view_keep_until_dismissed(job_outcome(params) +
                                            " - a key or a click closes the window");
   platform::live_view_close();
-  if (!picture_problem.empty()) {
+  if (picture_problem) {
     std::fflush(stdout);
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
-                 picture_problem.c_str());
+                 picture_problem->to_text().c_str());
   }
   platform::note_on_terminal(end_of_run_line(job_name, params));
-  platform::end_program(kExitRegular);
+  return platform::kExitRegular;
 }

@@ -2,8 +2,10 @@
 // and both job files at every regular end.
 #pragma once
 
-// Runs the program; returns only through the exit code of a regular end (0).
+// Runs the program to one of its regular ends and returns the exit code: kExitRegular,
+// kExitNoDisplayMode, or kExitJobFile after the line naming the file. Ctrl-Break, run-time
+// faults and settings refused at the start end the program where they happen.
 int run_program(int argument_count, char** arguments);
 
-// Sets the display mode, or ends the program with its two-line message and exit code 1.
-void require_vesa();
+// Sets the display mode; false, after the two-line message, when the mode is not available.
+bool require_vesa();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "job/number_words.h"
@@ -25,16 +26,15 @@ enum ParamFileStatus : std::uint16_t {
 
 constexpr const char* kLineEnd = "\r\n";
 
-std::string latest_error;
-
-std::uint16_t fail(std::uint16_t status, const std::string& path, const std::string& reason) {
-  latest_error = path + ": " + reason;
+std::uint16_t fail(std::uint16_t status, platform::FileFailure found,
+                   platform::FileFailure* failure) {
+  if (failure != nullptr) *failure = std::move(found);
   return status;
 }
 
 std::uint16_t fail_with_system_text(std::uint16_t status, const std::string& path,
-                                    const char* what) {
-  return fail(status, path, std::string(what) + ": " + platform::file_system().last_error());
+                                    const char* action, platform::FileFailure* failure) {
+  return fail(status, platform::failure_of_latest_operation(path, action), failure);
 }
 
 // The word as it can be read on a terminal: a byte that is not printable ASCII (and the
@@ -97,46 +97,55 @@ std::vector<std::string> file_lines(const FractalParams& params) {
 
 }  // namespace
 
-const std::string& param_file_error() { return latest_error; }
-
-std::uint16_t load_params(const std::string& path, FractalParams& params) {
-  latest_error.clear();
+std::uint16_t load_params(const std::string& path, FractalParams& params,
+                          platform::FileFailure* failure) {
   platform::FileSystem& files = platform::file_system();
   const std::unique_ptr<platform::RawFile> file = files.open(path, platform::OpenMode::read);
-  if (file == nullptr) return fail_with_system_text(kStatusCannotOpen, path, "cannot open");
+  if (file == nullptr) {
+    return fail_with_system_text(kStatusCannotOpen, path, "cannot open", failure);
+  }
 
   FileCharSource source(*file);
   ValueReader reader(source);
   if (!read_fields(reader, params)) {
     file->close();
-    return fail(kStatusMalformedNumber, path,
-                "line " + std::to_string(reader.word_line()) + " holds the malformed word \"" +
-                    printable_word(reader.word()) + "\"");
+    const std::string action = "line " + std::to_string(reader.word_line()) +
+                               " holds the malformed word \"" + printable_word(reader.word()) +
+                               "\"";
+    return fail(kStatusMalformedNumber, {path, action, ""}, failure);
   }
-  if (!file->close()) return fail_with_system_text(kStatusCannotClose, path, "cannot close");
+  if (!file->close()) {
+    return fail_with_system_text(kStatusCannotClose, path, "cannot close", failure);
+  }
   return kStatusOk;
 }
 
-std::uint16_t save_params(const std::string& path, const FractalParams& params) {
-  latest_error.clear();
+std::uint16_t save_params(const std::string& path, const FractalParams& params,
+                          platform::FileFailure* failure) {
   platform::FileSystem& files = platform::file_system();
   const std::unique_ptr<platform::RawFile> file = files.create(path);
-  if (file == nullptr) return fail_with_system_text(kStatusCannotCreate, path, "cannot create");
+  if (file == nullptr) {
+    return fail_with_system_text(kStatusCannotCreate, path, "cannot create", failure);
+  }
 
   // Line by line, as a text file is written; the data must be on the disk before the file
   // counts as saved.
   for (const std::string& line : file_lines(params)) {
     if (!file->write(line.data(), line.size())) {
-      const std::uint16_t status = fail_with_system_text(kStatusCannotWrite, path, "cannot write");
+      const std::uint16_t status =
+          fail_with_system_text(kStatusCannotWrite, path, "cannot write", failure);
       file->close();
       return status;
     }
   }
   if (!file->sync()) {
-    const std::uint16_t status = fail_with_system_text(kStatusCannotWrite, path, "cannot write");
+    const std::uint16_t status =
+        fail_with_system_text(kStatusCannotWrite, path, "cannot write", failure);
     file->close();
     return status;
   }
-  if (!file->close()) return fail_with_system_text(kStatusCannotClose, path, "cannot close");
+  if (!file->close()) {
+    return fail_with_system_text(kStatusCannotClose, path, "cannot close", failure);
+  }
   return kStatusOk;
 }

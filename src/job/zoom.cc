@@ -66,11 +66,10 @@ std::optional<std::string> next_view_name(const std::string& job_name) {
   for (unsigned n = 1; n < 100000; ++n) {
     const std::string name = job_name + "-" + std::to_string(n);
     JobFileNames names;
-    std::string error;
     // The file layer keeps 79 characters of a name: past them every view would be one file.
     if (job_file_names(name).parameter_file != name + ".dta") return std::nullopt;
     // A name is taken when a parameter file answers to it, under any case of its letters.
-    if (!find_job_files(name, names, error)) continue;
+    if (find_job_files(name, names).has_value()) continue;
     if (!platform::file_system().find_file(names.parameter_file)) return name;
   }
   return std::nullopt;

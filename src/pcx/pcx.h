@@ -2,14 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/file_failure.h"
 
 // Both take the rectangle (x1, y1)-(x2, y2), corners inclusive, with x1 <= x2 < 1024 and
 // y1 <= y2.
-void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-              const std::string& path);
-void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-              const std::string& path);
+
+// Reads and marks the whole rectangle whatever becomes of the file; returns, naming the file,
+// why not all of it reached the disk, and nothing when it did.
+std::optional<platform::FileFailure> pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                                              std::uint16_t y2, const std::string& path);
+// Paints whatever it finds; returns, naming the file, why the picture painted may not be the one
+// saved: the file cannot be opened, or its header gives another size. Nothing when neither.
+std::optional<platform::FileFailure> pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                                              std::uint16_t y2, const std::string& path);
 
 // Coding ahead. While the scan waits for its next row, the rows it has finished (all those above
 // the row it is on) can be read back and coded, so that a save of whole rows only has to check
@@ -18,13 +26,3 @@ void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
 // not coded yet if it lies above finished_rows, and tells whether it did.
 void pcx_forget_rows_ahead();
 bool pcx_code_row_ahead(std::uint16_t finished_rows);
-
-// pcx_save itself reports nothing; the driver asks afterwards whether the whole file reached
-// the disk, and why not.
-bool pcx_save_succeeded();
-const std::string& pcx_save_error();
-
-// pcx_load paints whatever it finds; afterwards this tells, naming the file, why the picture
-// painted may not be the one saved: the file cannot be opened, or its header gives another size.
-// Empty when neither.
-const std::string& pcx_load_problem();

@@ -40,8 +40,6 @@ void decode_plane_row(PcxStream& stream, std::uint16_t x1, std::uint16_t x2, int
   }
 }
 
-std::string load_problem;
-
 std::uint16_t header_word(const std::array<std::uint8_t, kPcxHeaderBytes>& header, std::size_t at) {
   return static_cast<std::uint16_t>(header[at] | header[at + 1] << 8);
 }
@@ -67,22 +65,19 @@ std::unique_ptr<platform::RawFile> open_picture(const std::string& path) {
 
 }  // namespace
 
-void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-              const std::string& path) {
+std::optional<platform::FileFailure> pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                                              std::uint16_t y2, const std::string& path) {
   // The rows are held in lines indexed by the absolute column, 1024 of them.
   assert(x1 <= x2 && x2 < kLineColumns && y1 <= y2);
-  load_problem.clear();
   std::unique_ptr<platform::RawFile> file = open_picture(path);
   // Without a file there is nothing to paint: the screen stays as it is.
-  if (!file) {
-    load_problem = path + ": cannot open: " + platform::file_system().last_error();
-    return;
-  }
+  if (!file) return platform::failure_of_latest_operation(path, "cannot open");
   // The header is only looked at, to tell the user; the rectangle stays the caller's.
   std::array<std::uint8_t, kPcxHeaderBytes> header{};
   const std::size_t header_bytes = file->read(header.data(), header.size());
-  const std::string problem = size_problem(header, header_bytes, x2 - x1 + 1u, y2 - y1 + 1u);
-  if (!problem.empty()) load_problem = path + ": " + problem;
+  std::optional<platform::FileFailure> problem;
+  const std::string size = size_problem(header, header_bytes, x2 - x1 + 1u, y2 - y1 + 1u);
+  if (!size.empty()) problem = platform::FileFailure{path, size, ""};
   const PcxHeapBuffer buffer;
   file->seek(kPcxHeaderBytes);
   PcxStream stream(PcxDirection::kReading, buffer.data(), std::move(file));
@@ -98,6 +93,5 @@ void pcx_load(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
   }
 
   stream.close_file();
+  return problem;
 }
-
-const std::string& pcx_load_problem() { return load_problem; }

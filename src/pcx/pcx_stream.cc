@@ -58,7 +58,7 @@ std::uint8_t PcxStream::get_byte() {
 }
 
 void PcxStream::write_to_file(const void* data, std::size_t count) {
-  if (!file_ || !write_failure_.empty()) return;
+  if (!file_ || write_failure_) return;
   if (!file_->write(data, count)) note_write_failure("cannot write");
 }
 
@@ -69,13 +69,13 @@ void PcxStream::write_out() {
 void PcxStream::finish_file() {
   if (!file_) return;
   // Only synced data counts as saved: the caller replaces the job's old picture with this file.
-  if (write_failure_.empty() && !file_->sync()) note_write_failure("cannot write");
+  if (!write_failure_ && !file_->sync()) note_write_failure("cannot write");
   if (!file_->close()) note_write_failure("cannot close");
   file_.reset();
 }
 
-void PcxStream::note_write_failure(const std::string& what) {
-  if (write_failure_.empty()) write_failure_ = what + ": " + platform::file_system().last_error();
+void PcxStream::note_write_failure(const std::string& action) {
+  if (!write_failure_) write_failure_ = platform::failure_of_latest_operation("", action);
 }
 
 void PcxStream::close_file() {

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 
 inline constexpr std::uint16_t kPcxBufferBytes = 61440;  // F000h
@@ -72,10 +74,11 @@ class PcxStream {
   void write_out();
   // Syncs and closes the file (when there is one), remembering a failure of either.
   void finish_file();
-  // Records a failure of the file being written, such as "cannot create: Permission denied".
-  void note_write_failure(const std::string& what);
-  // The first failure; empty when there was none.
-  const std::string& write_failure() const { return write_failure_; }
+  // Records a failure of the file being written, the action (such as "cannot create") with the
+  // system's reason.
+  void note_write_failure(const std::string& action);
+  // The first failure, without a file name: the stream does not know it.
+  const std::optional<platform::FileFailure>& write_failure() const { return write_failure_; }
 
   // The next byte of the file, refilling the buffer when it is used up. Past the end of the file
   // it hands out zeros.
@@ -92,5 +95,5 @@ class PcxStream {
   // Above kPcxBufferBytes: the buffer is full (writing) or used up (reading).
   std::uint16_t pos_;
   std::unique_ptr<platform::RawFile> file_;
-  std::string write_failure_;
+  std::optional<platform::FileFailure> write_failure_;
 };

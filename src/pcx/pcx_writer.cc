@@ -16,13 +16,10 @@ namespace {
 
 constexpr std::uint8_t kRowMarkGrey = 250;
 
-bool save_succeeded = false;
-std::string save_error;
-
 }  // namespace
 
-void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-              const std::string& path) {
+std::optional<platform::FileFailure> pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                                              std::uint16_t y2, const std::string& path) {
   // The rows are held in lines indexed by the absolute column, 1024 of them.
   assert(x1 <= x2 && x2 < kPlaneRowBytes && y1 <= y2);
   const PcxHeapBuffer buffer;
@@ -61,9 +58,7 @@ void pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
   stream.write_out();
   stream.finish_file();
 
-  save_succeeded = stream.write_failure().empty();
-  save_error = save_succeeded ? std::string() : path + ": " + stream.write_failure();
+  std::optional<platform::FileFailure> failure = stream.write_failure();
+  if (failure) failure->file = path;
+  return failure;
 }
-
-bool pcx_save_succeeded() { return save_succeeded; }
-const std::string& pcx_save_error() { return save_error; }

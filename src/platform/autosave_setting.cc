@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/exit_codes.h"
 #include "platform/program_end.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ std::int64_t autosave_interval_ms() {
   if (interval) return *interval;
   std::fflush(stdout);
   std::fprintf(stderr, "lyapunov: %s\n", error.c_str());
-  end_program(1);
+  end_program(kExitSettingRefused);
 }
 
 std::int64_t monotonic_ms() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/exit_codes.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
@@ -19,8 +20,6 @@ std::atomic<bool> acting_on_break{false};
 
 // More than any keyboard buffer holds; only guards against a console that never runs dry.
 constexpr int kMaxDiscardedKeys = 4096;
-
-constexpr int kBreakExitCode = 255;
 
 }  // namespace
 
@@ -42,7 +41,7 @@ void act_on_pending_break(Console& target) {
   break_recorded.store(false);
   for (int i = 0; i < kMaxDiscardedKeys && target.key_pressed(); ++i) target.read_key();
   target.write("^C\n");
-  end_program(kBreakExitCode);
+  end_program(kExitBreak);
 }
 
 }  // namespace platform

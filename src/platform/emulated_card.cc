@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit_codes.h"
 #include "platform/program_end.h"
 
 namespace platform {
@@ -160,7 +161,7 @@ CardSettings settings_from_environment_or_end() {
   std::string error;
   if (text != nullptr && !parse_card_settings(text, settings, error)) {
     std::fprintf(stderr, "lyapunov: LYAPUNOV_VBE: %s\n", error.c_str());
-    end_program(1);
+    end_program(kExitSettingRefused);
   }
   return settings;
 }

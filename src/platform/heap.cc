@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/program_end.h"
 
 namespace platform {
@@ -47,7 +48,7 @@ void* heap_obtain(std::size_t bytes) {
   void* block = heap().allocate(bytes);
   if (block == nullptr) {
     // The place shown is the size asked for: the only fact of the fault worth telling.
-    runtime_fault(kHeapOverflowFault, static_cast<std::uint16_t>(bytes >> 16),
+    runtime_fault(kExitHeapOverflow, static_cast<std::uint16_t>(bytes >> 16),
                   static_cast<std::uint16_t>(bytes));
   }
   return block;

@@ -22,8 +22,6 @@ void set_heap(Heap* replacement);
 void* heap_obtain(std::size_t bytes);
 void heap_return(void* block);
 
-inline constexpr int kHeapOverflowFault = 203;
-
 // Ends the program at once: "Runtime error NNN at SSSS:OOOO." and a line end on the console,
 // exit code = number. Nothing is saved.
 [[noreturn]] void runtime_fault(int number, std::uint16_t segment, std::uint16_t offset);

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/display_setting.h"
 #include "platform/emulated_card.h"
+#include "platform/exit_codes.h"
 #include "platform/live_view_backend.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -45,7 +46,7 @@ bool end_hook_registered = false;
 [[noreturn]] void refuse_setting(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "lyapunov: %s\n", message.c_str());
-  end_program(1);
+  end_program(kExitSettingRefused);
 }
 
 bool display_server_named() {

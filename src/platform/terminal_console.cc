@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/exit_codes.h"
 #include "platform/live_view.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -43,7 +44,6 @@ constexpr unsigned char kDelete = 127;
 
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kInputEndedMessage = "lyapunov: standard input ended\n";
-constexpr int kInputEndedExitCode = 255;
 
 // Scan codes of the PC keyboard for the keys a terminal reports as ESC [ letter or ESC O letter.
 unsigned char scan_code_of_letter(unsigned char letter) {
@@ -338,7 +338,7 @@ unsigned char TerminalConsole::wait_for_code() {
 void TerminalConsole::input_ended() {
   emit("\n");
   write_all(STDERR_FILENO, kInputEndedMessage);
-  end_program(kInputEndedExitCode);
+  end_program(kExitInputEnded);
 }
 
 void TerminalConsole::emit(std::string_view text) { write_all(output_fd_, text); }

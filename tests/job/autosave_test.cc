@@ -12,6 +12,7 @@
 #include "engine/scan.h"
 #include "job/job_files.h"
 #include "platform/files.h"
+#include "support/failure_text.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
@@ -130,8 +131,7 @@ TEST_F(AutosaveTest, ASaveHoldsTheFilesAKeyAtThatPixelLeaves) {
         MemoryFileSystem key_files;
         use_files(key_files);
         stopped = scan(start.x, start.y, 0, pixel);
-        std::string error;
-        ASSERT_TRUE(save_job_files(names_, stopped, error)) << error;
+        ASSERT_EQ(testing_support::failure_text(save_job_files(names_, stopped)), "");
         for (const std::string& name : key_files.file_names()) {
           files[name] = key_files.contents(name);
         }
@@ -175,7 +175,8 @@ TEST_F(AutosaveTest, AFailedSaveKeepsTheEarlierFilesAndTheScanGoesOn) {
   const FractalParams end = scan(0, 0, 1000, -1);
   EXPECT_EQ(end.cur_y, 480) << "the scan ran to its end";
   EXPECT_EQ(autosaves_done(), 0);
-  EXPECT_EQ(autosave_failure(), "job.dta: cannot write: No space left on device");
+  EXPECT_EQ(testing_support::failure_text(autosave_failure()),
+            "job.dta: cannot write: No space left on device");
   EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta", "job.pcx"}));
   EXPECT_EQ(files_.contents("job.dta"), "earlier parameters");
   EXPECT_EQ(files_.contents("job.pcx"), "earlier picture");

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "support/failure_text.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
 
 namespace {
 
+using testing_support::failure_text;
 using testing_support::MemoryFileSystem;
 
 class JobFilesTest : public ::testing::Test {
@@ -47,8 +49,7 @@ TEST(JobFileNamesTest, AppendsExtensionsAndKeepsWhatTheFileLayerUses) {
 }
 
 TEST_F(JobFilesTest, ParametersAreWrittenFirstAndRenamedLast) {
-  std::string error;
-  ASSERT_TRUE(save_job_files(names_, params_, error)) << error;
+  ASSERT_EQ(failure_text(save_job_files(names_, params_)), "");
   const std::size_t parameters_written = position_in_log("create job.dta.new");
   const std::size_t picture_written = position_in_log("create job.pcx.new");
   const std::size_t picture_renamed = position_in_log("rename job.pcx.new job.pcx");
@@ -69,10 +70,10 @@ TEST_F(JobFilesTest, AnyFailureLeavesBothPreviousFilesAndNoStagingFile) {
     files_.add_file("job.dta", "old parameters");
     files_.add_file("job.pcx", "old picture");
     files_.fail_writes_from(failing_write);
-    std::string error;
-    const bool saved = save_job_files(names_, params_, error);
+    const auto failure = save_job_files(names_, params_);
     files_.fail_writes_from(0);
-    if (saved) break;  // more writes than the save needs: nothing failed
+    if (!failure) break;  // more writes than the save needs: nothing failed
+    const std::string error = failure->to_text();
     ++failed_saves;
     EXPECT_EQ(files_.contents("job.dta"), "old parameters");
     EXPECT_EQ(files_.contents("job.pcx"), "old picture");
@@ -83,27 +84,46 @@ TEST_F(JobFilesTest, AnyFailureLeavesBothPreviousFilesAndNoStagingFile) {
   EXPECT_GE(failed_saves, 3);
 }
 
+TEST_F(JobFilesTest, AFullDiskIsToldByTheJobFileItStoppedAndTheSystemsReason) {
+  struct Case {
+    int failing_write;
+    const char* file;
+  };
+  // The parameter file takes nine writes, its sync the tenth; the picture comes after.
+  for (const Case c : {Case{1, "job.dta"}, Case{9, "job.dta"}, Case{10, "job.pcx"}}) {
+    SCOPED_TRACE(c.failing_write);
+    files_.fail_writes_from(c.failing_write);
+    const auto failure = save_job_files(names_, params_);
+    files_.fail_writes_from(0);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->file, c.file);
+    EXPECT_EQ(failure->action, "cannot write");
+    EXPECT_EQ(failure->reason, "No space left on device");
+  }
+}
+
 TEST_F(JobFilesTest, BlockedTargetsAreReportedBeforeAnythingIsReplaced) {
   files_.add_file("job.dta", "old parameters");
   files_.add_directory("job.pcx");
-  std::string error;
-  EXPECT_FALSE(save_job_files(names_, params_, error));
-  EXPECT_EQ(error, "job.pcx: cannot create: Is a directory");
+  auto failure = save_job_files(names_, params_);
+  EXPECT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "job.pcx: cannot create: Is a directory");
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
   EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
 
   files_.make_read_only("job.dta");
-  EXPECT_FALSE(save_job_files(names_, params_, error));
-  EXPECT_EQ(error, "job.dta: cannot create: Permission denied");
+  failure = save_job_files(names_, params_);
+  EXPECT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "job.dta: cannot create: Permission denied");
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
 }
 
 TEST_F(JobFilesTest, AStagingFileThatCannotBeCreatedIsToldAsItsJobFile) {
   files_.add_file("job.dta", "old parameters");
   files_.add_directory("job.pcx.new");
-  std::string error;
-  EXPECT_FALSE(save_job_files(names_, params_, error));
-  EXPECT_EQ(error, "job.pcx: cannot create: Is a directory");
+  const auto failure = save_job_files(names_, params_);
+  EXPECT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "job.pcx: cannot create: Is a directory");
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
 }
 
@@ -134,13 +154,13 @@ TEST_F(JobFilesTest, TheCheckBeforeTheScanFindsWhatTheSaveWouldMeetAndLeavesNoFi
       files.make_read_only(c.read_only);
     }
     const std::vector<std::string> before = files.file_names();
-    std::string error;
-    EXPECT_EQ(job_files_can_be_saved(names_, error), std::string(c.error).empty());
-    EXPECT_EQ(error, c.error);
+    const auto failure = job_files_can_be_saved(names_);
+    EXPECT_EQ(!failure.has_value(), std::string(c.error).empty());
+    EXPECT_EQ(failure_text(failure), c.error);
     EXPECT_EQ(files.file_names(), before);
     // What the check lets through, the save does.
     if (std::string(c.error).empty()) {
-      EXPECT_TRUE(save_job_files(names_, params_, error)) << error;
+      EXPECT_EQ(failure_text(save_job_files(names_, params_)), "");
     }
   }
 }
@@ -186,9 +206,9 @@ TEST(FindJobFilesTest, TakesANameThatDiffersOnlyInCaseWhenTheExactOneIsMissing) 
     for (const std::string& name : c.files) files.add_file(name, "");
     files.add_directory("JOB.pcx");  // a directory is never a job file
     JobFileNames names;
-    std::string error;
-    EXPECT_EQ(find_job_files("job", names, error), c.found);
-    EXPECT_EQ(error, c.error);
+    const auto failure = find_job_files("job", names);
+    EXPECT_EQ(!failure.has_value(), c.found);
+    EXPECT_EQ(failure_text(failure), c.error);
     if (c.found) {
       EXPECT_EQ(names.parameter_file, c.names.parameter_file);
       EXPECT_EQ(names.picture_file, c.names.picture_file);
@@ -202,8 +222,7 @@ TEST(FindJobFilesTest, LooksOnlyInTheJobsDirectory) {
   files.add_file("OLD/job.pcx", "");
   files.add_file("JOB.PCX", "");
   JobFileNames names;
-  std::string error;
-  ASSERT_TRUE(find_job_files("old/job", names, error)) << error;
+  ASSERT_EQ(failure_text(find_job_files("old/job", names)), "");
   EXPECT_EQ(names.parameter_file, "old/JOB.DTA");
   EXPECT_EQ(names.picture_file, "old/job.pcx");
 }
@@ -211,9 +230,9 @@ TEST(FindJobFilesTest, LooksOnlyInTheJobsDirectory) {
 TEST_F(JobFilesTest, AFailedRenameRemovesTheStagingFiles) {
   files_.add_file("job.dta", "old parameters");
   files_.fail_renames();
-  std::string error;
-  EXPECT_FALSE(save_job_files(names_, params_, error));
-  EXPECT_EQ(error, "job.pcx: cannot replace: Input/output error");
+  const auto failure = save_job_files(names_, params_);
+  EXPECT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "job.pcx: cannot replace: Input/output error");
   EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
 }

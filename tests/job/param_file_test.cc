@@ -251,8 +251,9 @@ TEST(LoadParams, MalformedNumbersFailWithTheLineAndTheWord) {
     read.cur_x = read.cur_y = read.iterations = 0;
     read.sequenz.clear();
     read.growth_rate = 0;
-    EXPECT_NE(load_params("JOB.dta", read), 0) << c.error;
-    EXPECT_EQ(param_file_error(), c.error);
+    platform::FileFailure failure;
+    EXPECT_NE(load_params("JOB.dta", read, &failure), 0) << c.error;
+    EXPECT_EQ(failure.to_text(), c.error);
     EXPECT_EQ(read.amin, c.expected.amin) << c.error;
     EXPECT_EQ(read.cur_x, c.expected.cur_x) << c.error;
     EXPECT_EQ(read.sequenz, c.expected.sequenz) << c.error;
@@ -265,10 +266,11 @@ TEST(LoadParams, AMissingFileFailsNamingTheReason) {
   MemoryFileSystem files;
   files.add_directory("DIR.dta");
   FractalParams params;
-  EXPECT_NE(load_params("JOB.dta", params), 0);
-  EXPECT_EQ(param_file_error(), "JOB.dta: cannot open: No such file or directory");
-  EXPECT_NE(load_params("DIR.dta", params), 0);
-  EXPECT_EQ(param_file_error(), "DIR.dta: cannot open: Is a directory");
+  platform::FileFailure failure;
+  EXPECT_NE(load_params("JOB.dta", params, &failure), 0);
+  EXPECT_EQ(failure.to_text(), "JOB.dta: cannot open: No such file or directory");
+  EXPECT_NE(load_params("DIR.dta", params, &failure), 0);
+  EXPECT_EQ(failure.to_text(), "DIR.dta: cannot open: Is a directory");
 }
 
 TEST(SaveParams, FailuresGiveNonzeroStatusAndTheReason) {
@@ -276,15 +278,17 @@ TEST(SaveParams, FailuresGiveNonzeroStatusAndTheReason) {
     MemoryFileSystem files;
     files.add_file("JOB.dta", "old");
     files.make_read_only("JOB.dta");
-    EXPECT_NE(save_params("JOB.dta", example_params()), 0);
-    EXPECT_EQ(param_file_error(), "JOB.dta: cannot create: Permission denied");
+    platform::FileFailure failure;
+    EXPECT_NE(save_params("JOB.dta", example_params(), &failure), 0);
+    EXPECT_EQ(failure.to_text(), "JOB.dta: cannot create: Permission denied");
     EXPECT_EQ(files.contents("JOB.dta"), "old");
   }
   for (int failing_write = 1; failing_write <= 9; ++failing_write) {
     MemoryFileSystem files;
     files.fail_writes_from(failing_write);
-    EXPECT_NE(save_params("JOB.dta", example_params()), 0) << failing_write;
-    EXPECT_EQ(param_file_error(), "JOB.dta: cannot write: No space left on device");
+    platform::FileFailure failure;
+    EXPECT_NE(save_params("JOB.dta", example_params(), &failure), 0) << failing_write;
+    EXPECT_EQ(failure.to_text(), "JOB.dta: cannot write: No space left on device");
     EXPECT_EQ(files.log().back(), "close JOB.dta") << "the file is released";
   }
 }
@@ -314,17 +318,19 @@ TEST_F(RealFiles, TheExampleFileIsOnTheDiskAndReadsBack) {
 
 TEST_F(RealFiles, AFullDiskIsReported) {
   ASSERT_TRUE(std::filesystem::exists("/dev/full"));
-  EXPECT_NE(save_params("/dev/full", example_params()), 0);
-  EXPECT_EQ(param_file_error(), "/dev/full: cannot write: No space left on device");
+  platform::FileFailure failure;
+  EXPECT_NE(save_params("/dev/full", example_params(), &failure), 0);
+  EXPECT_EQ(failure.to_text(), "/dev/full: cannot write: No space left on device");
 }
 
 TEST_F(RealFiles, AMissingDirectoryIsReported) {
   const std::string path = (directory_ / "nowhere" / "JOB.dta").string();
-  EXPECT_NE(save_params(path, example_params()), 0);
-  EXPECT_EQ(param_file_error(), path + ": cannot create: No such file or directory");
+  platform::FileFailure failure;
+  EXPECT_NE(save_params(path, example_params(), &failure), 0);
+  EXPECT_EQ(failure.to_text(), path + ": cannot create: No such file or directory");
   FractalParams params;
-  EXPECT_NE(load_params(path, params), 0);
-  EXPECT_EQ(param_file_error(), path + ": cannot open: No such file or directory");
+  EXPECT_NE(load_params(path, params, &failure), 0);
+  EXPECT_EQ(failure.to_text(), path + ": cannot open: No such file or directory");
 }
 
 }  // namespace

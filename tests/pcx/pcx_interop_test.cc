@@ -9,12 +9,14 @@
 
 #include "pcx/pcx.h"
 #include "pcx_test_helpers.h"
+#include "support/failure_text.h"
 #include "support/fake_heap.h"
 #include "vesa/vesa.h"
 
 namespace {
 
 using namespace pcx_testing;
+using testing_support::failure_text;
 
 bool succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -93,8 +95,7 @@ TEST_P(InteropTest, SavedPictureOpensWithTheSamePixels) {
     const std::vector<Rgb> before = read_screen(rect);
     const std::string picture = scratch.file("JOB.pcx");
     const std::string ppm = scratch.file("JOB.ppm");
-    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, picture);
-    ASSERT_TRUE(pcx_save_succeeded());
+    ASSERT_EQ(failure_text(pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, picture)), "");
 
     ASSERT_TRUE(succeeds(with_paths(prefix, GetParam().to_ppm, picture, ppm)));
     const std::optional<Ppm> opened = read_ppm(ppm);

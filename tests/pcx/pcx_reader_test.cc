@@ -11,6 +11,7 @@
 #include "pcx/pcx.h"
 #include "pcx/pcx_header.h"
 #include "pcx_test_helpers.h"
+#include "support/failure_text.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace pcx_testing;
+using testing_support::failure_text;
 
 class ReaderTest : public ::testing::Test {
  protected:
@@ -111,9 +113,9 @@ TEST_F(ReaderTest, HeaderNeverChangesWhatIsPainted) {
   for (const std::string& header : headers) {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     files.add_file("TWO.pcx", header + data);
-    pcx_load(50, 60, 51, 60, "TWO.pcx");
+    const auto problem = pcx_load(50, 60, 51, 60, "TWO.pcx");
     EXPECT_EQ(read_screen({50, 60, 51, 60}), expected);
-    EXPECT_NE(pcx_load_problem(), "") << "the header does not describe a 2 x 1 picture";
+    EXPECT_NE(failure_text(problem), "") << "the header does not describe a 2 x 1 picture";
   }
 }
 
@@ -125,8 +127,7 @@ TEST_F(ReaderTest, SavedScreenComesBackPixelForPixel) {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     paint(kFullScreen, fixture_colour);
     const std::vector<Rgb> before = read_screen(rect);
-    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "JOB.pcx");
-    ASSERT_TRUE(pcx_save_succeeded());
+    ASSERT_EQ(failure_text(pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "JOB.pcx")), "");
 
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     pcx_load(rect.x1, rect.y1, rect.x2, rect.y2, "JOB.pcx");
@@ -165,8 +166,8 @@ TEST_F(ReaderTest, TellsWhyThePicturePaintedMayNotBeTheOneSaved) {
     files.remove("JOB.pcx");
     if (c.file != nullptr && std::string(c.file) == "JOB.pcx")
       files.add_file("JOB.pcx", c.contents);
-    pcx_load(0, 0, 639, 479, c.file != nullptr ? c.file : "JOB.pcx");
-    EXPECT_EQ(pcx_load_problem(), c.problem);
+    EXPECT_EQ(failure_text(pcx_load(0, 0, 639, 479, c.file != nullptr ? c.file : "JOB.pcx")),
+              c.problem);
   }
 }
 
@@ -178,10 +179,10 @@ TEST_F(ReaderTest, ReadOnlyPictureIsStillRead) {
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
   const std::size_t earlier_operations = files.log().size();
 
-  pcx_load(0, 0, 0, 0, "JOB.pcx");
+  const auto problem = pcx_load(0, 0, 0, 0, "JOB.pcx");
 
   EXPECT_EQ(pixel_at(0, 0), (Rgb{1, 2, 3}));
-  EXPECT_EQ(pcx_load_problem(), "");
+  EXPECT_EQ(failure_text(problem), "");
   const std::vector<std::string> operations(files.log().begin() + earlier_operations,
                                             files.log().end());
   EXPECT_EQ(operations, (std::vector<std::string>{"open read_write JOB.pcx", "open read JOB.pcx",
@@ -268,8 +269,7 @@ TEST(ReaderOnDiskTest, PictureWrittenToDiskIsReadBack) {
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
   paint(kFullScreen, fixture_colour);
   const std::vector<Rgb> before = read_screen(kFullScreen);
-  pcx_save(0, 0, 639, 479, scratch.file("JOB.pcx"));
-  ASSERT_TRUE(pcx_save_succeeded());
+  ASSERT_EQ(failure_text(pcx_save(0, 0, 639, 479, scratch.file("JOB.pcx"))), "");
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
   pcx_load(0, 0, 639, 479, scratch.file("JOB.pcx"));
   EXPECT_EQ(read_screen(kFullScreen), before);

@@ -6,6 +6,7 @@
 
 #include "pcx/pcx.h"
 #include "pcx_test_helpers.h"
+#include "support/failure_text.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace pcx_testing;
+using testing_support::failure_text;
 
 class RowsAheadTest : public ::testing::Test {
  protected:
@@ -50,8 +52,7 @@ TEST_F(RowsAheadTest, ASaveWithRowsCodedAheadWritesTheSameFile) {
     paint(kFullScreen, fixture_colour);
     pcx_forget_rows_ahead();
     code_rows_ahead(finished);
-    pcx_save(0, 0, 639, 479, "AHEAD.pcx");
-    ASSERT_TRUE(pcx_save_succeeded());
+    ASSERT_EQ(failure_text(pcx_save(0, 0, 639, 479, "AHEAD.pcx")), "");
     EXPECT_TRUE(files.contents("AHEAD.pcx") == expected);
   }
 }

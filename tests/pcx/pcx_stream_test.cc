@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
 
@@ -189,7 +190,8 @@ TEST(StreamFailure, AfterAFailedWriteLaterBlocksAreSkippedAndTheFirstFailureKept
     files.fail_writes_from(0);  // the disk has room again: the file still must not get a hole
     stream.write_to_file("late", 4);
     stream.finish_file();
-    EXPECT_EQ(stream.write_failure(), "cannot write: No space left on device");
+    EXPECT_EQ(testing_support::failure_text(stream.write_failure()),
+              "cannot write: No space left on device");
   }
 
   EXPECT_EQ(files.contents("JOB.pcx"), "first");

@@ -11,6 +11,7 @@
 
 #include "pcx/pcx.h"
 #include "pcx_test_helpers.h"
+#include "support/failure_text.h"
 #include "support/fake_heap.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace pcx_testing;
+using testing_support::failure_text;
 
 class WriterTest : public ::testing::Test {
  protected:
@@ -31,15 +33,15 @@ class WriterTest : public ::testing::Test {
 };
 
 TEST_F(WriterTest, AllBlackScreenIsTheHeaderAnd22BytesPerPlaneRow) {
-  pcx_save(0, 0, 639, 479, "BLACK.pcx");
+  const auto failure = pcx_save(0, 0, 639, 479, "BLACK.pcx");
 
   const std::string& file = files.contents("BLACK.pcx");
   ASSERT_EQ(file.size(), 31808u);
   EXPECT_EQ(file.substr(0, 128), full_screen_header());
   const std::string plane_row = repeated(10, bytes({0xFF, 0x00})) + bytes({0xCA, 0x00});
   EXPECT_EQ(file.substr(128), repeated(480 * 3, plane_row));
-  EXPECT_TRUE(pcx_save_succeeded());
-  EXPECT_EQ(pcx_save_error(), "");
+  EXPECT_FALSE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "");
 }
 
 TEST_F(WriterTest, HeaderCarriesTheRectangleAndItsSize) {
@@ -166,8 +168,7 @@ TEST_F(WriterTest, RandomRunsAreCodedAsTheByteByByteRulesHaveIt) {
             coded_plane_row(std::vector<std::uint8_t>(row.begin() + r.x1, row.begin() + r.x2 + 1));
       }
     }
-    pcx_save(r.x1, r.y1, r.x2, r.y2, "RANDOM.pcx");
-    ASSERT_TRUE(pcx_save_succeeded());
+    ASSERT_EQ(failure_text(pcx_save(r.x1, r.y1, r.x2, r.y2, "RANDOM.pcx")), "");
     EXPECT_TRUE(image_data("RANDOM.pcx") == expected);
     // The row marks the save leaves are put back, so the next rectangle sees the same screen.
     for (int y = r.y1; y <= r.y2; ++y) {
@@ -245,9 +246,9 @@ void expect_all_rows_marked(const Rect& rect) {
 TEST_F(WriterTest, ReadOnlyFileInTheWayIsReportedAsNotCreated) {
   files.add_file("JOB.pcx", "old picture");
   files.make_read_only("JOB.pcx");
-  pcx_save(0, 0, 639, 479, "JOB.pcx");
-  EXPECT_FALSE(pcx_save_succeeded());
-  EXPECT_EQ(pcx_save_error(), "JOB.pcx: cannot create: Permission denied");
+  const auto failure = pcx_save(0, 0, 639, 479, "JOB.pcx");
+  EXPECT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "JOB.pcx: cannot create: Permission denied");
   EXPECT_EQ(files.contents("JOB.pcx"), "old picture");
   expect_all_rows_marked(kFullScreen);
   EXPECT_EQ(heap.outstanding_blocks(), 0u);
@@ -265,17 +266,17 @@ TEST_F(WriterTest, DiskFillingUpIsReportedAndNoLaterBlockIsWritten) {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     paint(kFullScreen, fixture_colour);
     files.fail_writes_from(c.failing_write);
-    pcx_save(0, 0, 639, 479, "JOB.pcx");
+    const auto failure = pcx_save(0, 0, 639, 479, "JOB.pcx");
     files.fail_writes_from(0);
-    EXPECT_FALSE(pcx_save_succeeded());
-    EXPECT_EQ(pcx_save_error(), "JOB.pcx: cannot write: No space left on device");
+    EXPECT_TRUE(failure.has_value());
+    EXPECT_EQ(failure_text(failure), "JOB.pcx: cannot write: No space left on device");
     EXPECT_EQ(files.contents("JOB.pcx").size(), c.bytes_kept);
     expect_all_rows_marked(kFullScreen);
   }
   // The next save starts afresh.
-  pcx_save(0, 0, 639, 479, "JOB.pcx");
-  EXPECT_TRUE(pcx_save_succeeded());
-  EXPECT_EQ(pcx_save_error(), "");
+  const auto failure = pcx_save(0, 0, 639, 479, "JOB.pcx");
+  EXPECT_FALSE(failure.has_value());
+  EXPECT_EQ(failure_text(failure), "");
 }
 
 // Against the real file system: what the user sees when the name cannot become a file.
@@ -302,9 +303,9 @@ TEST_F(WriterOnDiskTest, NamesThatCannotBecomeAFileAreReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    pcx_save(0, 0, 639, 479, c.path);
-    EXPECT_FALSE(pcx_save_succeeded());
-    EXPECT_EQ(pcx_save_error(), c.error);
+    const auto failure = pcx_save(0, 0, 639, 479, c.path);
+    EXPECT_TRUE(failure.has_value());
+    EXPECT_EQ(failure_text(failure), c.error);
     expect_all_rows_marked(kFullScreen);
   }
 }
@@ -326,8 +327,7 @@ TEST_F(WriterOnDiskTest, HeapRefusingTheBufferEndsTheProgramBeforeTheFileIsCreat
 TEST_F(WriterOnDiskTest, ExistingFileIsReplacedByTheNewPicture) {
   const std::string path = scratch.file("JOB.pcx");
   write_whole_file(path, std::string(100000, 'x'));
-  pcx_save(0, 0, 639, 479, path);
-  EXPECT_TRUE(pcx_save_succeeded());
+  EXPECT_EQ(failure_text(pcx_save(0, 0, 639, 479, path)), "");
   EXPECT_EQ(read_whole_file(path).size(), 31808u);
 }
 

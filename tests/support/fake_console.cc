@@ -1,5 +1,6 @@
 #include "support/fake_console.h"
 
+#include "platform/exit_codes.h"
 #include "platform/program_end.h"
 
 namespace testing_support {
@@ -29,12 +30,12 @@ void FakeConsole::check_break() {
   if (!platform::break_pending()) return;
   input_.clear();
   output_ += "^C\n";
-  platform::end_program(255);
+  platform::end_program(platform::kExitBreak);
 }
 
 void FakeConsole::input_exhausted() {
   output_ += "\n";
-  platform::end_program(255);
+  platform::end_program(platform::kExitBreak);
 }
 
 void FakeConsole::clear_screen() {
