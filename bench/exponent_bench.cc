@@ -13,7 +13,7 @@
 #include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "sample_job.h"
 
 namespace {

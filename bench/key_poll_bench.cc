@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "platform/terminal_console.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"

@@ -1,10 +1,11 @@
 #include "sample_job.h"
 
 #include "engine/exponent.h"
-#include "engine/log_table.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
-#include "engine/scan.h"
+#include "engine/log_table.h"
+#include "engine/scan_geometry.h"
 #include "vesa/vesa.h"
 
 namespace bench {

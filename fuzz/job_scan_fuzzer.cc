@@ -13,7 +13,7 @@
 #include "engine/fast/orbit_kernel.h"
 #include "engine/fast/row_computer.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "fuzz_check.h"
 #include "job/param_file.h"
 #include "support/memory_file_system.h"

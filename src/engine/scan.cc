@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
+#include "engine/scan_geometry.h"
 #include "platform/console.h"
 #include "platform/live_view.h"
 #include "vesa/vesa.h"
@@ -39,53 +41,9 @@ void set_point_exponent(PointExponent exponent) {
   point_exponent = exponent != nullptr ? exponent : &lyapunov_exponent;
 }
 
-// The products 170 * |L| and 51 * |L| of a single L are exact in double, so truncating them
-// gives the levels without any rounding in between.
-bool colour_of_exponent(float exponent, PixelColour& colour) {
-  const double magnitude = exponent < 0.0f ? -static_cast<double>(exponent) : exponent;
-  if (exponent < -1.5f) {
-    colour = {0, 0, 0};
-  } else if (exponent < 0.0f) {
-    const auto c1 = static_cast<std::uint8_t>(255 - static_cast<int>(170.0 * magnitude));
-    colour = {c1, static_cast<std::uint8_t>(2 * (c1 / 3)), 0};
-  } else if (exponent < 5.0f) {
-    const auto c2 = static_cast<std::uint8_t>(static_cast<int>(51.0 * magnitude));
-    colour = {static_cast<std::uint8_t>(c2 / 2), 0, c2};
-  } else {
-    return false;  // 5 and above, and NaN: the screen keeps what it shows there
-  }
-  return true;
-}
-
 void set_scan_idle_work(ScanIdleWork work) { idle_work = work; }
 
 void set_scan_checkpoint(ScanCheckpoint work) { checkpoint = work; }
-
-ScanSteps scan_steps(const FractalParams& params) {
-  return scan_steps_for_size(params, kPictureWidth, kPictureHeight);
-}
-
-float column_rate(const ScanSteps& steps, std::uint16_t x) { return column_rate_at(steps, x); }
-
-float row_rate(const ScanSteps& steps, std::uint16_t y) { return row_rate_at(steps, y); }
-
-ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
-                              std::uint32_t height) {
-  ScanSteps steps;
-  steps.amin = params.amin;
-  steps.bmax = params.bmax;
-  steps.da = static_cast<float>((params.amax - params.amin) / static_cast<long double>(width));
-  steps.db = static_cast<float>((params.bmax - params.bmin) / static_cast<long double>(height));
-  return steps;
-}
-
-float column_rate_at(const ScanSteps& steps, std::uint32_t x) {
-  return static_cast<float>(static_cast<long double>(x) * steps.da + steps.amin);
-}
-
-float row_rate_at(const ScanSteps& steps, std::uint32_t y) {
-  return static_cast<float>(steps.bmax - static_cast<long double>(y) * steps.db);
-}
 
 void render_picture(FractalParams& params) {
   prepare_exponent_settings(params);

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace {
 

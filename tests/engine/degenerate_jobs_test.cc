@@ -12,8 +12,10 @@
 #include <string>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/orbit_kernel.h"
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
 #include "platform/emulated_card.h"

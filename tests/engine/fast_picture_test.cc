@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/row_computer.h"
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
 #include "platform/emulated_card.h"

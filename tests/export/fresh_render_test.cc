@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/fast/fast_job.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace fast {
 
