@@ -5,6 +5,7 @@
 
 #include "engine/exponent.h"
 #include "engine/exponent_colour.h"
+#include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
 #include "engine/scan_geometry.h"
@@ -55,7 +56,8 @@ void render_picture(FractalParams& params) {
   if (point_exponent == &lyapunov_exponent && params.cur_y < kPictureHeight) {
     rows.emplace(fast::worker_thread_count());
     rows->set_idle_work(idle_work);
-    rows->start(steps, params.cur_x, params.cur_y);
+    rows->start(fast::make_fast_job(exponent_settings, *active_log_table), steps, params.cur_x,
+                params.cur_y);
   }
   unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {

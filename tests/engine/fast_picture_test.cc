@@ -9,6 +9,7 @@
 
 #include "engine/exponent.h"
 #include "engine/exponent_colour.h"
+#include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/scan.h"
 #include "engine/scan_geometry.h"
@@ -190,19 +191,26 @@ TEST_F(FastPicture, ScanThatStartsPastTheLastRowWritesNothing) {
   EXPECT_EQ(params.cur_y, kPictureHeight);
 }
 
-// The row computer by itself: every pixel from a resumed position equals the literal engine's,
-// for one thread and several, and a stop halfway leaves it ready to start again.
+// The row computer by itself: every pixel from a resumed position equals the literal engine's
+// under the job's settings, for one thread and several, and a stop halfway leaves it ready to
+// start again.
 TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
   use_settings("BAABA", 0.3f, 3);
+  const ExponentSettings settings = current_exponent_settings();
+  const LogTable& table = engine_test::filled_log_table();
+  const fast::FastJob job = fast::make_fast_job(settings, table);
+  // Other settings for lyapunov_exponent: the row computer must read its job alone.
+  use_settings("A", 0.9f, 1);
+  const auto literal = [&](float a, float b) { return literal_exponent(settings, table, a, b); };
   FractalParams params = params_of(kFullPictures[1]);
   const ScanSteps steps = scan_steps(params);
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(threads);
     fast::RowComputer rows(threads);
-    rows.start(steps, 600, 470);
+    rows.start(job, steps, 600, 470);
     // Stopped early and started again elsewhere: nothing of the first run may show.
-    EXPECT_EQ(rows.exponent(600, 470),
-              lyapunov_exponent(column_rate(steps, 600), row_rate(steps, 470)));
+    EXPECT_EQ(engine_test::bits_of(rows.exponent(600, 470)),
+              engine_test::bits_of(literal(column_rate(steps, 600), row_rate(steps, 470))));
     rows.stop();
     // Work is handed out in quarter rows: starts inside a quarter, on its first column, on the
     // row's last column and past it (the next row's start).
@@ -212,12 +220,12 @@ TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
     for (const Start start :
          {Start{17, 476}, Start{160, 477}, Start{333, 478}, Start{639, 477}, Start{640, 478}}) {
       SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ")");
-      rows.start(steps, start.x, start.y);
+      rows.start(job, steps, start.x, start.y);
       const std::uint16_t first_y = start.x < kPictureWidth ? start.y : start.y + 1;
       for (std::uint16_t y = first_y; y < kPictureHeight; ++y) {
         const float b = row_rate(steps, y);
         for (std::uint16_t x = y == start.y ? start.x : 0; x < kPictureWidth; ++x) {
-          const float expected = lyapunov_exponent(column_rate(steps, x), b);
+          const float expected = literal(column_rate(steps, x), b);
           const float got = rows.exponent(x, y);
           ASSERT_EQ(engine_test::bits_of(got), engine_test::bits_of(expected))
               << "pixel (" << x << ", " << y << ")";
