@@ -1,5 +1,6 @@
 #include "engine/scan.h"
 
+#include <cassert>
 #include <cstdio>
 #include <optional>
 
@@ -14,10 +15,6 @@
 #include "vesa/vesa.h"
 
 namespace {
-
-PointExponent point_exponent = &lyapunov_exponent;
-ScanIdleWork idle_work = nullptr;
-ScanCheckpoint checkpoint = nullptr;
 
 // Any waiting key ends the scan; all waiting codes are taken so none reaches later input.
 bool key_ends_scan(platform::Console& console) {
@@ -38,26 +35,21 @@ void report_progress(std::uint16_t row) {
 
 }  // namespace
 
-void set_point_exponent(PointExponent exponent) {
-  point_exponent = exponent != nullptr ? exponent : &lyapunov_exponent;
-}
-
-void set_scan_idle_work(ScanIdleWork work) { idle_work = work; }
-
-void set_scan_checkpoint(ScanCheckpoint work) { checkpoint = work; }
-
-void render_picture(FractalParams& params) {
+void render_picture(FractalParams& params, const ScanOptions& options) {
   prepare_exponent_settings(params);
   const ScanSteps steps = scan_steps(params);
   platform::Console& console = platform::console();
-  // With the literal engine in place, worker threads compute the same exponents ahead of the
-  // scan; a stand-in engine is asked pixel by pixel. Leaving this function stops the workers.
+  const PointExponent stand_in = options.stand_in;
+  const ScanCheckpoint checkpoint = options.checkpoint;
+  // Without a stand-in engine, worker threads compute the literal engine's exponents ahead of
+  // the scan; a stand-in is asked pixel by pixel. Leaving this function stops the workers.
   std::optional<fast::RowComputer> rows;
-  if (point_exponent == &lyapunov_exponent && params.cur_y < kPictureHeight) {
-    rows.emplace(fast::worker_thread_count());
-    rows->set_idle_work(idle_work);
-    rows->start(fast::make_fast_job(exponent_settings, *active_log_table), steps, params.cur_x,
-                params.cur_y);
+  if (stand_in == nullptr && params.cur_y < kPictureHeight) {
+    assert(options.log_table != nullptr);
+    rows.emplace(options.threads != 0 ? options.threads : fast::worker_thread_count());
+    rows->set_idle_work(options.idle_work);
+    rows->start(fast::make_fast_job(current_exponent_settings(), *options.log_table), steps,
+                params.cur_x, params.cur_y);
   }
   unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {
@@ -65,7 +57,7 @@ void render_picture(FractalParams& params) {
     const float b = row_rate(steps, params.cur_y);
     while (params.cur_x < kPictureWidth) {
       const float exponent = rows ? rows->exponent(params.cur_x, params.cur_y)
-                                  : point_exponent(column_rate(steps, params.cur_x), b);
+                                  : stand_in(column_rate(steps, params.cur_x), b);
       PixelColour colour;
       if (colour_of_exponent(exponent, colour)) {
         vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);

@@ -40,10 +40,7 @@ class FastPicture : public testing::Test {
     engine_test::filled_log_table();
     active_log_table = &engine_test::filled_log_table();
   }
-  void TearDown() override {
-    set_point_exponent(nullptr);
-    platform::set_video_bios(nullptr);
-  }
+  void TearDown() override { platform::set_video_bios(nullptr); }
 
   void clear_screen() { ASSERT_TRUE(vesa_init(kMode640x480TrueColour)); }
 
@@ -73,13 +70,13 @@ class FastPicture : public testing::Test {
     return screen;
   }
 
-  // Runs the scan with the given engine (nullptr: the default, the worker threads) from a
-  // cleared screen, a key arriving after `polls` key tests (none if negative).
-  Screen scan(FractalParams& params, PointExponent engine, long polls) {
+  // Runs the scan with the given options (by default the worker threads) and the filled table
+  // from a cleared screen, a key arriving after `polls` key tests (none if negative).
+  Screen scan(FractalParams& params, ScanOptions options, long polls) {
     clear_screen();
-    set_point_exponent(engine);
+    options.log_table = &engine_test::filled_log_table();
     if (polls >= 0) console.press_keys_after_polls(polls, "q");
-    render_picture(params);
+    render_picture(params, options);
     return read_screen();
   }
 
@@ -99,7 +96,7 @@ TEST_F(FastPicture, FullPicturesEqualTheLiteralScan) {
     SCOPED_TRACE(job.name);
     FractalParams params = params_of(job);
     const Screen expected = literal_screen(params);
-    const Screen got = scan(params, nullptr, -1);
+    const Screen got = scan(params, {}, -1);
     EXPECT_EQ(params.cur_x, 0);
     EXPECT_EQ(params.cur_y, kPictureHeight);
     EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
@@ -139,9 +136,7 @@ TEST_F(FastPicture, IdleWorkSeesOnlyFinishedRowsAndLeavesThePictureAlone) {
   FractalParams params = params_of(kFullPictures[0]);
   const Screen expected = literal_screen(params);
   idle_record = IdleRecord{&expected};
-  set_scan_idle_work(&check_finished_rows);
-  const Screen got = scan(params, nullptr, -1);
-  set_scan_idle_work(nullptr);
+  const Screen got = scan(params, {.idle_work = &check_finished_rows}, -1);
   EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
   EXPECT_GT(idle_record.calls, 0);  // the scan waits for its first row at least
   EXPECT_EQ(idle_record.unfinished_rows_seen, 0);
@@ -171,10 +166,10 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
     SCOPED_TRACE(c.name);
     FractalParams literal_params = params_of(sample, c.cur_x, c.cur_y);
     const long tests_at_start = console.key_tests();
-    const Screen expected = scan(literal_params, &literal_pixel_by_pixel, c.polls);
+    const Screen expected = scan(literal_params, {.stand_in = &literal_pixel_by_pixel}, c.polls);
     const long literal_tests = console.key_tests() - tests_at_start;
     FractalParams fast_params = params_of(sample, c.cur_x, c.cur_y);
-    const Screen got = scan(fast_params, nullptr, c.polls);
+    const Screen got = scan(fast_params, {}, c.polls);
     EXPECT_EQ(fast_params, literal_params);
     EXPECT_EQ(console.key_tests() - tests_at_start - literal_tests, literal_tests)
         << "one key test per pixel, as in the literal scan";
@@ -186,7 +181,7 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
 TEST_F(FastPicture, ScanThatStartsPastTheLastRowWritesNothing) {
   FractalParams params = params_of(kFullPictures[0], 5, kPictureHeight);
   const Screen before = read_screen();
-  EXPECT_TRUE(scan(params, nullptr, -1) == before);
+  EXPECT_TRUE(scan(params, {}, -1) == before);
   EXPECT_EQ(params.cur_x, 5);
   EXPECT_EQ(params.cur_y, kPictureHeight);
 }
