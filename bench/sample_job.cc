@@ -32,7 +32,7 @@ const LogTable& sample_log_table() {
 }
 
 void prepare_sample_job() {
-  active_log_table = &sample_log_table();
+  use_log_table(&sample_log_table());
   prepare_exponent_settings(sample_params());
 }
 

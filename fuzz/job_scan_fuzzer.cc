@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The literal engine, the reference, reads the settings and the table set up here; the fast
   // engine gets its own from the job.
   prepare_exponent_settings(params);
-  active_log_table = &log_table();
+  use_log_table(&log_table());
   const fast::FastJob job = fast::make_fast_job(exponent_settings_for(params), log_table());
   const ScanSteps steps = scan_steps(params);
   check_direct(params, job, steps, choice >> 8);

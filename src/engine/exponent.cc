@@ -42,10 +42,11 @@ inline float logistic_derivative(float r, float x) {
 // colour mapping leaves undrawn.
 constexpr float kEscapedExponent = std::numeric_limits<float>::infinity();
 
-}  // namespace
+// What lyapunov_exponent reads.
+ExponentSettings prepared_settings;
+const LogTable* table_in_use = nullptr;
 
-ExponentSettings exponent_settings;
-const LogTable* active_log_table = nullptr;
+}  // namespace
 
 // Cases without a measured step (an empty sequence, or zero iterations) return 0: the average
 // is never formed, and 0 is where it starts. An empty sequence also runs no warm-up, so no
@@ -91,14 +92,14 @@ float literal_exponent(const ExponentSettings& s, const LogTable& log_table, flo
 }
 
 void prepare_exponent_settings(const FractalParams& params) {
-  exponent_settings = exponent_settings_for(params);
+  prepared_settings = exponent_settings_for(params);
 }
 
-void use_log_table(const LogTable* table) { active_log_table = table; }
+void use_log_table(const LogTable* table) { table_in_use = table; }
 
-const ExponentSettings& current_exponent_settings() { return exponent_settings; }
+const ExponentSettings& current_exponent_settings() { return prepared_settings; }
 
 float lyapunov_exponent(float a, float b) {
-  assert(active_log_table != nullptr);
-  return literal_exponent(exponent_settings, *active_log_table, a, b);
+  assert(table_in_use != nullptr);
+  return literal_exponent(prepared_settings, *table_in_use, a, b);
 }

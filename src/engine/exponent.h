@@ -31,8 +31,6 @@ float literal_exponent(const ExponentSettings& settings, const LogTable& table, 
 void prepare_exponent_settings(const FractalParams& params);
 void use_log_table(const LogTable* table);
 const ExponentSettings& current_exponent_settings();
-extern ExponentSettings exponent_settings;
-extern const LogTable* active_log_table;
 
 // The literal engine under the prepared settings and the table in use.
 float lyapunov_exponent(float a, float b);

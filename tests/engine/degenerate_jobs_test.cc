@@ -128,7 +128,7 @@ class DegenerateJobs : public testing::TestWithParam<DegenerateJob> {
  protected:
   void SetUp() override {
     platform::set_video_bios(&card);
-    active_log_table = &engine_test::filled_log_table();
+    use_log_table(&engine_test::filled_log_table());
   }
   void TearDown() override {
     fast::select_kernel_target(fast::kBestKernel);

@@ -38,7 +38,7 @@ class FastPicture : public testing::Test {
     platform::set_video_bios(&card);
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     engine_test::filled_log_table();
-    active_log_table = &engine_test::filled_log_table();
+    use_log_table(&engine_test::filled_log_table());
   }
   void TearDown() override { platform::set_video_bios(nullptr); }
 

@@ -183,9 +183,10 @@ TEST_F(Scan, PositionsOutsideTheGrid) {
     const std::uint64_t writes_before = card.write_count();
     FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, c.x, c.y);
     params.sequenz = "ABA";
-    exponent_settings.seq_length = 0;
+    engine_test::use_settings("B", 0.1f, 1);
     render_picture(params, options);
-    EXPECT_EQ(exponent_settings.seq_length, 3) << "settings are prepared in every case";
+    EXPECT_EQ(current_exponent_settings(), exponent_settings_for(params))
+        << "settings are prepared in every case";
     ASSERT_EQ(asked.size(), c.points);
     EXPECT_EQ(card.write_count() - writes_before, 3 * c.points);
     if (c.points > 0) {
