@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/scan.h"
 #include "job/autosave.h"
 #include "job/job_files.h"
 #include "platform/autosave_setting.h"

@@ -13,7 +13,7 @@
 #include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "sample_job.h"
 
 namespace {
@@ -35,8 +35,7 @@ BENCHMARK(literal_engine)->Unit(benchmark::kMicrosecond);
 // thread.
 struct FastPoints {
   FastPoints() {
-    bench::prepare_sample_job();
-    job = fast::make_fast_job(exponent_settings, *active_log_table);
+    job = bench::sample_fast_job();
     bench::sample_points(120, a, b);
     out.resize(a.size());
   }
@@ -135,12 +134,12 @@ BENCHMARK(fast_engine_all_threads)
 // The whole sample picture as the scan gets it: the worker threads of the row computer on every
 // core, the calling thread taking each pixel's exponent in scan order.
 void picture_rows(benchmark::State& state) {
-  bench::prepare_sample_job();
+  const fast::FastJob job = bench::sample_fast_job();
   const ScanSteps steps = scan_steps(bench::sample_params());
   fast::RowComputer rows(fast::worker_thread_count());
   float total = 0;
   for (auto _ : state) {
-    rows.start(steps, 0, 0);
+    rows.start(job, steps, 0, 0);
     for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
       for (std::uint16_t x = 0; x < kPictureWidth; ++x) total += rows.exponent(x, y);
     }

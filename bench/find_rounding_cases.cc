@@ -13,6 +13,7 @@
 #include <random>
 
 #include "engine/fast/exact_arithmetic.h"
+#include "engine/single_rounding.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void find_step_cases(std::mt19937_64& rng, int wanted) {
     const double p = double{a} * x;
     const double q = 1.0 - x;
     const double hi = p * q;
-    if (!fast::lies_halfway_between_singles(hi)) continue;
+    if (!lies_halfway_between_singles(hi)) continue;
     const double lo = std::fma(p, q, -hi);
     if (lo == 0.0 || !residual_moves_it(hi, lo)) continue;
     if (literal_step(a, x) == static_cast<float>(hi)) continue;  // would not show the fault
@@ -77,7 +78,7 @@ void find_derivative_cases(std::mt19937_64& rng, int wanted) {
     const float x = static_cast<float>(std::exp2(exponent(rng)));
     const double t = 2.0 * a * x;
     const double hi = a - t;
-    if (!fast::lies_halfway_between_singles(hi)) continue;
+    if (!lies_halfway_between_singles(hi)) continue;
     const double lo = fast::two_sum_error(a, -t, hi);
     if (lo == 0.0 || !residual_moves_it(hi, lo)) continue;
     if (literal_derivative(a, x) == static_cast<float>(hi)) continue;

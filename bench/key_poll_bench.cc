@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "platform/terminal_console.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"
@@ -37,7 +38,6 @@ BENCHMARK(BM_KeyTestWithNoKeyWaiting);
 // would cost more than the key test itself.)
 void BM_ShareOfTheSampleScanSpentPolling(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  bench::prepare_sample_job();
   if (!vesa_init(kMode640x480TrueColour)) state.SkipWithError("no display mode");
   EmptyPipe input;
   platform::TerminalConsole console(input.fds[0], STDOUT_FILENO);
@@ -46,7 +46,7 @@ void BM_ShareOfTheSampleScanSpentPolling(benchmark::State& state) {
   for (auto _ : state) {
     FractalParams params = bench::sample_params();
     const Clock::time_point start = Clock::now();
-    render_picture(params);
+    render_picture(params, {.log_table = &bench::sample_log_table()});
     const Clock::time_point scanned = Clock::now();
     for (int pixel = 0; pixel < kPictureWidth * kPictureHeight; ++pixel)
       benchmark::DoNotOptimize(console.key_test());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "pcx/pcx.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"

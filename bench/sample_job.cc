@@ -1,10 +1,11 @@
 #include "sample_job.h"
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "vesa/vesa.h"
 
 namespace bench {
@@ -21,17 +22,27 @@ FractalParams sample_params() {
   return params;
 }
 
+const LogTable& sample_log_table() {
+  static const LogTable* table = [] {
+    auto* filled = new LogTable;
+    build_log_table(*filled);
+    return filled;
+  }();
+  return *table;
+}
+
 void prepare_sample_job() {
-  static LogTable table;
-  build_log_table(table);
-  active_log_table = &table;
+  use_log_table(&sample_log_table());
   prepare_exponent_settings(sample_params());
 }
 
+fast::FastJob sample_fast_job() {
+  return fast::make_fast_job(exponent_settings_for(sample_params()), sample_log_table());
+}
+
 void draw_sample_picture() {
-  prepare_sample_job();
   fast::RowComputer rows(fast::worker_thread_count());
-  rows.start(scan_steps(sample_params()), 0, 0);
+  rows.start(sample_fast_job(), scan_steps(sample_params()), 0, 0);
   for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
     for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
       PixelColour colour;

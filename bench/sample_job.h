@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/fast/fast_job.h"
+#include "engine/log_table.h"
 #include "job/fractal_params.h"
 
 namespace bench {
@@ -13,8 +14,12 @@ namespace bench {
 inline constexpr std::uint64_t kSampleStepsPerPoint = 500 + 400 * 2;
 
 FractalParams sample_params();
-// Fills the log table and the settings of the sample job, as a scan would.
+// The log table, filled once.
+const LogTable& sample_log_table();
+// Makes lyapunov_exponent read the sample job's settings and the table, as a scan would.
 void prepare_sample_job();
+// What the fast engine reads for the sample job.
+fast::FastJob sample_fast_job();
 // The sample picture on the emulated card (in its display mode), as the scan leaves it.
 void draw_sample_picture();
 // The rates of `rows` rows spread evenly over the picture, each all 640 columns.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const unsigned threads = fast::worker_thread_count();
   static LogTable table;
   build_log_table(table);
-  active_log_table = &table;
+  use_log_table(&table);
 
   std::mt19937_64 rng(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
   auto uniform = [&](float lo, float hi) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     params.growth_rate = pick(10) == 0 ? uniform(-0.5f, 1.5f) : uniform(0.0f, 1.0f);
     params.iterations = static_cast<std::uint16_t>(1 + pick(400));
     prepare_exponent_settings(params);
-    const fast::FastJob job = fast::make_fast_job(exponent_settings, table);
+    const fast::FastJob job = fast::make_fast_job(current_exponent_settings(), table);
 
     const std::size_t count = 8192;
     std::vector<float> a(count), b(count), literal(count), fast_values(count);

@@ -13,7 +13,7 @@
 #include "engine/fast/orbit_kernel.h"
 #include "engine/fast/row_computer.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "fuzz_check.h"
 #include "job/param_file.h"
 #include "support/memory_file_system.h"
@@ -59,7 +59,8 @@ void check_equal_to_literal(float exponent, float a, float b) {
 
 // Points of the record's row and column, any 16-bit position (the rates of a column past the
 // picture are rates too), and of a few other rows and columns the input picks.
-void check_direct(const FractalParams& params, const ScanSteps& steps, std::uint64_t choice) {
+void check_direct(const FractalParams& params, const fast::FastJob& job, const ScanSteps& steps,
+                  std::uint64_t choice) {
   std::vector<std::uint16_t> columns = {0, 639, params.cur_x,
                                         static_cast<std::uint16_t>(params.cur_x + 1)};
   std::vector<std::uint16_t> rows = {0, 479, params.cur_y,
@@ -77,7 +78,6 @@ void check_direct(const FractalParams& params, const ScanSteps& steps, std::uint
     a.push_back(column_rate(steps, params.cur_x));
     b.push_back(row_rate(steps, y));
   }
-  const fast::FastJob job = fast::make_fast_job(exponent_settings, log_table());
   std::vector<float> exponents(a.size());
   FUZZ_CHECK(fast::fast_exponents(job, a.data(), b.data(), a.size(), exponents.data()));
   for (std::size_t i = 0; i < a.size(); ++i) check_equal_to_literal(exponents[i], a[i], b[i]);
@@ -88,8 +88,8 @@ void check_direct(const FractalParams& params, const ScanSteps& steps, std::uint
 // the record's position when it lies there, otherwise from a column the input picks, in the
 // record's row or one the input picks. A position past a row's end is tried on the last row,
 // where it leaves nothing to compute: the next row would cost 640 points of the literal engine.
-void check_worker_threads(const FractalParams& params, const ScanSteps& steps,
-                          std::uint64_t choice) {
+void check_worker_threads(const FractalParams& params, const fast::FastJob& job,
+                          const ScanSteps& steps, std::uint64_t choice) {
   std::uint16_t x = params.cur_x;
   std::uint16_t y = params.cur_y < kPictureHeight
                         ? params.cur_y
@@ -100,7 +100,7 @@ void check_worker_threads(const FractalParams& params, const ScanSteps& steps,
     x = static_cast<std::uint16_t>(kPictureWidth - 1 - (choice >> 9) % kRowSamplePixels);
   }
   fast::RowComputer& rows = row_computer(choice >> 5);
-  rows.start(steps, x, y);
+  rows.start(job, steps, x, y);
   for (; x < kPictureWidth; ++x) {
     check_equal_to_literal(rows.exponent(x, y), column_rate(steps, x), row_rate(steps, y));
   }
@@ -125,10 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<fast::KernelTarget> targets = fast::runnable_kernel_targets();
   fast::select_kernel_target(targets[choice % targets.size()].id);
 
+  // The literal engine, the reference, reads the settings and the table set up here; the fast
+  // engine gets its own from the job.
   prepare_exponent_settings(params);
-  active_log_table = &log_table();
+  use_log_table(&log_table());
+  const fast::FastJob job = fast::make_fast_job(exponent_settings_for(params), log_table());
   const ScanSteps steps = scan_steps(params);
-  check_direct(params, steps, choice >> 8);
-  check_worker_threads(params, steps, choice >> 16);
+  check_direct(params, job, steps, choice >> 8);
+  check_worker_threads(params, job, steps, choice >> 16);
   return 0;
 }

@@ -1,13 +1,11 @@
 #include "engine/exponent.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 
-ExponentSettings exponent_settings;
-const LogTable* active_log_table = nullptr;
-
-void prepare_exponent_settings(const FractalParams& params) {
-  ExponentSettings& s = exponent_settings;
+ExponentSettings exponent_settings_for(const FractalParams& params) {
+  ExponentSettings s;
   s.x0 = params.growth_rate;
   // The record holds at most kMaxSequenzChars characters; a longer text is cut there so the
   // flags are never written past their end.
@@ -21,6 +19,7 @@ void prepare_exponent_settings(const FractalParams& params) {
   s.inv_ln2 = static_cast<float>(1.0L / std::log(2.0L));
   s.zero_derivative_value = static_cast<float>(-std::exp(10.0L));
   s.iterations = params.iterations;
+  return s;
 }
 
 namespace {
@@ -43,14 +42,17 @@ inline float logistic_derivative(float r, float x) {
 // colour mapping leaves undrawn.
 constexpr float kEscapedExponent = std::numeric_limits<float>::infinity();
 
+// What lyapunov_exponent reads.
+ExponentSettings prepared_settings;
+const LogTable* table_in_use = nullptr;
+
 }  // namespace
 
 // Cases without a measured step (an empty sequence, or zero iterations) return 0: the average
 // is never formed, and 0 is where it starts. An empty sequence also runs no warm-up, so no
 // division by its length takes place.
-float lyapunov_exponent(float a, float b) {
-  const ExponentSettings& s = exponent_settings;
-  const float* table = active_log_table->entry;
+float literal_exponent(const ExponentSettings& s, const LogTable& log_table, float a, float b) {
+  const float* table = log_table.entry;
   const long double scale = log_scale;
   const long double inv_ln2 = s.inv_ln2;
   const unsigned length = s.seq_length;
@@ -87,4 +89,17 @@ float lyapunov_exponent(float a, float b) {
     }
   }
   return avg;
+}
+
+void prepare_exponent_settings(const FractalParams& params) {
+  prepared_settings = exponent_settings_for(params);
+}
+
+void use_log_table(const LogTable* table) { table_in_use = table; }
+
+const ExponentSettings& current_exponent_settings() { return prepared_settings; }
+
+float lyapunov_exponent(float a, float b) {
+  assert(table_in_use != nullptr);
+  return literal_exponent(prepared_settings, *table_in_use, a, b);
 }

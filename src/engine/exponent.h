@@ -15,15 +15,22 @@ struct ExponentSettings {
   std::uint16_t iterations = 0;
   float inv_ln2 = 0;                // S(1 / ln 2)
   float zero_derivative_value = 0;  // S(-e^10)
+  bool operator==(const ExponentSettings&) const = default;
 };
 
-// The settings and table the exponent reads; one of each per run.
-extern ExponentSettings exponent_settings;
-// Set by the driver around the scan: the table that lyapunov_exponent reads.
-extern const LogTable* active_log_table;
-
-void prepare_exponent_settings(const FractalParams& params);
+// The settings of a scan, derived from the job's record.
+ExponentSettings exponent_settings_for(const FractalParams& params);
 
 // The literal engine: every value carried in extended precision and rounded to single exactly
 // where it is stored. This is the reference every faster path must equal bit for bit.
+float literal_exponent(const ExponentSettings& settings, const LogTable& table, float a, float b);
+
+// lyapunov_exponent reads the engine's own settings and table, one of each per run:
+// prepare_exponent_settings sets the settings, use_log_table the table (which must outlive its
+// use; nullptr lets go of it).
+void prepare_exponent_settings(const FractalParams& params);
+void use_log_table(const LogTable* table);
+const ExponentSettings& current_exponent_settings();
+
+// The literal engine under the prepared settings and the table in use.
 float lyapunov_exponent(float a, float b);

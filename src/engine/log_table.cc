@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/fast/exact_arithmetic.h"
+#include "engine/single_rounding.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr std::int64_t kClearance = 16;
 float single_precision_log(float x) {
   const double estimate = std::log(static_cast<double>(x));
   const auto dropped =
-      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(estimate) & fast::kSingleDropMask);
-  const std::int64_t from_halfway = dropped - static_cast<std::int64_t>(fast::kSingleHalfway);
+      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(estimate) & kSingleDropMask);
+  const std::int64_t from_halfway = dropped - static_cast<std::int64_t>(kSingleHalfway);
   if (estimate != 0.0 && (from_halfway > kClearance || from_halfway < -kClearance)) {
     return static_cast<float>(estimate);
   }

@@ -4,56 +4,36 @@
 
 #include <cstdint>
 
+#include "engine/log_table.h"
 #include "job/fractal_params.h"
 
-struct PixelColour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  bool operator==(const PixelColour&) const = default;
-};
-
-// The colour of an exponent; false when no pixel is written (5 and above, NaN).
-bool colour_of_exponent(float exponent, PixelColour& colour);
-
-void render_picture(FractalParams& params);
-
-inline constexpr std::uint16_t kPictureWidth = 640;
-inline constexpr std::uint16_t kPictureHeight = 480;
-
-// The steps of one scan: da from one column to the next, db from one row to the next.
-struct ScanSteps {
-  long double amin = 0;
-  long double bmax = 0;
-  float da = 0;
-  float db = 0;
-};
-ScanSteps scan_steps(const FractalParams& params);
-// The rate a of column x and the rate b of row y, as the scan computes them.
-float column_rate(const ScanSteps& steps, std::uint16_t x);
-float row_rate(const ScanSteps& steps, std::uint16_t y);
-
-// The same geometry for a picture of width x height pixels: the divisors 640 and 480 become
-// width and height, and columns and rows may lie past 65535 (for sub-pixel samples).
-ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
-                              std::uint32_t height);
-float column_rate_at(const ScanSteps& steps, std::uint32_t x);
-float row_rate_at(const ScanSteps& steps, std::uint32_t y);
-
-// The exponent of one point as the scan asks for it: lyapunov_exponent unless another engine
-// has been put in place (nullptr brings lyapunov_exponent back).
+// A stand-in for the engine, asked for the exponent of one point at a time.
 using PointExponent = float (*)(float a, float b);
-void set_point_exponent(PointExponent exponent);
 
 // Work for the main thread while the scan waits for the exponents of its next row: called with
 // the number of rows the scan has finished (all those above the row it is on), it tells whether
-// it did something, and is then asked again. Null (the default) for none.
+// it did something, and is then asked again.
 using ScanIdleWork = bool (*)(std::uint16_t finished_rows);
-void set_scan_idle_work(ScanIdleWork work);
 
 // Called every kCheckpointPixels pixels, right after a pixel was written and no key was waiting,
 // with the record as a key at that pixel would leave it (the position on that pixel): a save
-// made then holds exactly the files such a key leaves. Null (the default) for none.
+// made then holds exactly the files such a key leaves.
 inline constexpr unsigned kCheckpointPixels = 64;
 using ScanCheckpoint = void (*)(const FractalParams& params);
-void set_scan_checkpoint(ScanCheckpoint checkpoint);
+
+struct ScanOptions {
+  // The table the worker threads read; it must be filled, and it is needed unless a stand-in
+  // engine is given.
+  const LogTable* log_table = nullptr;
+  // Null: worker threads compute the exponents ahead of the scan. Otherwise the scan asks this
+  // engine pixel by pixel, on its own thread.
+  PointExponent stand_in = nullptr;
+  // How many worker threads; 0 for fast::worker_thread_count().
+  unsigned threads = 0;
+  ScanIdleWork idle_work = nullptr;     // only while the worker threads compute; null for none
+  ScanCheckpoint checkpoint = nullptr;  // null for none
+};
+
+// Prepares the settings of lyapunov_exponent from the record (a stand-in may read them), then
+// scans from the record's position and advances it in place.
+void render_picture(FractalParams& params, const ScanOptions& options);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 std::string duration_text(std::chrono::seconds duration) {
   const long long total = duration.count() < 0 ? 0 : duration.count();

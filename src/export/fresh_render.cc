@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace {
 
@@ -167,13 +168,9 @@ class FreshRenderer {
 
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
                   unsigned threads, const RowSink& take_row, std::size_t row_store_bytes) {
-  prepare_exponent_settings(params);
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  active_log_table = table.get();
-  const fast::FastJob job = fast::make_fast_job(exponent_settings, *table);
+  const fast::FastJob job = fast::make_fast_job(exponent_settings_for(params), *table);
   FreshRenderer renderer(params, size, supersample, job, row_store_bytes);
-  const bool completed = renderer.run(threads, take_row);
-  active_log_table = nullptr;
-  return completed;
+  return renderer.run(threads, take_row);
 }

@@ -15,9 +15,9 @@ using RowSink = std::function<bool(const std::uint8_t* rgb)>;
 // Pixel (x, y) is the mean colour of the supersample x supersample samples (N x + i, N y + j)
 // of the same rectangle at N times the size, black where the scan would write no pixel; with
 // N = 1 it is the scan's own pixel at width x height. Calls take_row on the calling thread.
-// Sets up exponent_settings and active_log_table for the literal engine and clears the table
-// pointer at the end. Returns false when take_row stopped it. At most about row_store_bytes
-// of finished rows wait for take_row (never fewer than two rows).
+// Builds its own log table and leaves the settings and table of lyapunov_exponent alone.
+// Returns false when take_row stopped it. At most about row_store_bytes of finished rows wait
+// for take_row (never fewer than two rows).
 inline constexpr std::size_t kDefaultRowStoreBytes = std::size_t{16} << 20;
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
                   unsigned threads, const RowSink& take_row,

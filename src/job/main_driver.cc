@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/exponent.h"
 #include "engine/log_table.h"
 #include "engine/scan.h"
 #include "job/autosave.h"
@@ -88,20 +87,18 @@ int run_program(int argument_count, char** arguments) {
   platform::console().switch_to_bios_output();
   auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
   build_log_table(*table);
-  active_log_table = table;
   platform::console().write("\a");
 
+  ScanOptions scan;
+  scan.log_table = table;
   // While the scan waits for rows, the rows it has finished are coded for the picture file.
   pcx_forget_rows_ahead();
-  set_scan_idle_work(&pcx_code_row_ahead);
+  scan.idle_work = &pcx_code_row_ahead;
   autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
-  set_scan_checkpoint(&autosave_checkpoint);
-  render_picture(params);
-  set_scan_checkpoint(nullptr);
+  scan.checkpoint = &autosave_checkpoint;
+  render_picture(params, scan);
   autosave_end();
-  set_scan_idle_work(nullptr);
 
-  active_log_table = nullptr;
   platform::heap_return(table);
 
   platform::live_view_hold_picture();

@@ -1,6 +1,6 @@
 #include "job/run_outcome.h"
 
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 std::string job_outcome(const FractalParams& params) {
   if (params.cur_y >= kPictureHeight) return "complete";

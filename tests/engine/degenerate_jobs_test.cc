@@ -7,13 +7,14 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/fast/orbit_kernel.h"
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
 #include "platform/emulated_card.h"
@@ -107,7 +108,7 @@ const DegenerateJob kJobs[] = {
 };
 
 // Thread counts: one, two, and an odd number above the four pieces a row is handed out in.
-constexpr const char* kThreadCounts[] = {"1", "2", "7"};
+constexpr unsigned kThreadCounts[] = {1, 2, 7};
 
 // Whether the scan from the job's position reaches any pixel.
 bool scans_a_pixel(const DegenerateJob& job) {
@@ -127,26 +128,24 @@ class DegenerateJobs : public testing::TestWithParam<DegenerateJob> {
  protected:
   void SetUp() override {
     platform::set_video_bios(&card);
-    active_log_table = &engine_test::filled_log_table();
+    use_log_table(&engine_test::filled_log_table());
   }
   void TearDown() override {
-    set_point_exponent(nullptr);
     fast::select_kernel_target(fast::kBestKernel);
-    ::unsetenv("LYAPUNOV_THREADS");
     platform::set_video_bios(nullptr);
   }
 
   // The scan from a cleared screen painted over with kUnwritten: a cleared screen is black,
   // which would hide whether an exponent of 0 was drawn or no pixel was written.
-  Screen scan(FractalParams& params, PointExponent engine) {
+  Screen scan(FractalParams& params, ScanOptions options) {
     EXPECT_TRUE(vesa_init(kMode640x480TrueColour));
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
         vesa_put_pixel(x, y, kUnwritten.red, kUnwritten.green, kUnwritten.blue);
       }
     }
-    set_point_exponent(engine);
-    render_picture(params);
+    options.log_table = &engine_test::filled_log_table();
+    render_picture(params, options);
     return read_screen();
   }
 
@@ -157,7 +156,7 @@ class DegenerateJobs : public testing::TestWithParam<DegenerateJob> {
 TEST_P(DegenerateJobs, DefaultEngineDrawsTheLiteralPictureOnEveryKernelAndThreadCount) {
   const DegenerateJob& job = GetParam();
   FractalParams literal_params = params_of(job);
-  const Screen expected = scan(literal_params, &literal_pixel_by_pixel);
+  const Screen expected = scan(literal_params, {.stand_in = &literal_pixel_by_pixel});
 
   if (job.picture == Picture::kBlackFromStart) {
     for (int y = 0; y < kPictureHeight; ++y) {
@@ -172,11 +171,10 @@ TEST_P(DegenerateJobs, DefaultEngineDrawsTheLiteralPictureOnEveryKernelAndThread
   for (const fast::KernelTarget& target : fast::runnable_kernel_targets()) {
     SCOPED_TRACE(target.name);
     fast::select_kernel_target(target.id);
-    for (const char* threads : kThreadCounts) {
+    for (const unsigned threads : kThreadCounts) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
-      ::setenv("LYAPUNOV_THREADS", threads, 1);
       FractalParams params = params_of(job);
-      const Screen got = scan(params, nullptr);
+      const Screen got = scan(params, {.threads = threads});
       EXPECT_EQ(params, literal_params);
       EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
       if (scans_a_pixel(job)) {

@@ -32,7 +32,7 @@ inline void use_settings(const std::string& sequenz, float x0, std::uint16_t ite
   params.growth_rate = x0;
   params.iterations = iterations;
   prepare_exponent_settings(params);
-  active_log_table = &table;
+  use_log_table(&table);
 }
 
 }  // namespace engine_test

@@ -19,8 +19,7 @@ TEST(ExponentSettings, DerivedFromTheParameterRecord) {
   params.sequenz = "AbaXB";
   params.growth_rate = 0.25f;
   params.iterations = 321;
-  prepare_exponent_settings(params);
-  const ExponentSettings& s = exponent_settings;
+  const ExponentSettings s = exponent_settings_for(params);
   EXPECT_EQ(s.seq_length, 5);
   const bool expected_use_a[] = {true, false, true, false, false};
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.use_a[i], expected_use_a[i - 1]) << "position " << i;
@@ -28,13 +27,14 @@ TEST(ExponentSettings, DerivedFromTheParameterRecord) {
   EXPECT_EQ(s.iterations, 321);
   EXPECT_EQ(bits_of(s.inv_ln2), 0x3FB8AA3Bu);
   EXPECT_EQ(bits_of(s.zero_derivative_value), 0xC6AC14EEu);
+  prepare_exponent_settings(params);
+  EXPECT_EQ(current_exponent_settings(), s) << "the settings lyapunov_exponent reads";
 }
 
 TEST(ExponentSettings, SequenceLongerThanTheRecordAllowsIsCut) {
   FractalParams params;
   params.sequenz = std::string(kMaxSequenzChars, 'B') + "AAAA";
-  prepare_exponent_settings(params);
-  EXPECT_EQ(exponent_settings.seq_length, kMaxSequenzChars);
+  EXPECT_EQ(exponent_settings_for(params).seq_length, kMaxSequenzChars);
 }
 
 struct PointCase {

@@ -97,7 +97,7 @@ TEST_P(CorrectionPaths, EachInputTakesItsPathAndEqualsTheLiteralEngine) {
   for (const PathCase& c : kCases) {
     SCOPED_TRACE(c.name);
     use_settings(c.sequenz, c.x0, c.iterations);
-    const fast::FastJob job = fast::make_fast_job(exponent_settings, filled_log_table());
+    const fast::FastJob job = fast::make_fast_job(current_exponent_settings(), filled_log_table());
     // The point in every lane position of a group, beside ordinary points.
     std::vector<float> a(19, 3.7f), b(19, 3.1f), out(19);
     for (std::size_t i = 0; i < a.size(); i += 3) {

@@ -158,7 +158,8 @@ TEST_P(FastDifferential, EveryPointEqualsTheLiteralEngineBitForBit) {
   std::size_t points = 0, mismatches = 0;
   for (const Job& job : jobs) {
     use_settings(job.sequenz, job.x0, job.iterations);
-    const fast::FastJob fast_job = fast::make_fast_job(exponent_settings, filled_log_table());
+    const fast::FastJob fast_job =
+        fast::make_fast_job(current_exponent_settings(), filled_log_table());
     std::vector<float> out(job.a.size());
     constexpr std::size_t kSlice = 256;
     parallel_for((job.a.size() + kSlice - 1) / kSlice, [&](std::size_t s) {

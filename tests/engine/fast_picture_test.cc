@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
+#include "engine/fast/fast_job.h"
 #include "engine/fast/row_computer.h"
 #include "engine/scan.h"
+#include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
 #include "platform/emulated_card.h"
@@ -35,12 +38,9 @@ class FastPicture : public testing::Test {
     platform::set_video_bios(&card);
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     engine_test::filled_log_table();
-    active_log_table = &engine_test::filled_log_table();
+    use_log_table(&engine_test::filled_log_table());
   }
-  void TearDown() override {
-    set_point_exponent(nullptr);
-    platform::set_video_bios(nullptr);
-  }
+  void TearDown() override { platform::set_video_bios(nullptr); }
 
   void clear_screen() { ASSERT_TRUE(vesa_init(kMode640x480TrueColour)); }
 
@@ -70,13 +70,13 @@ class FastPicture : public testing::Test {
     return screen;
   }
 
-  // Runs the scan with the given engine (nullptr: the default, the worker threads) from a
-  // cleared screen, a key arriving after `polls` key tests (none if negative).
-  Screen scan(FractalParams& params, PointExponent engine, long polls) {
+  // Runs the scan with the given options (by default the worker threads) and the filled table
+  // from a cleared screen, a key arriving after `polls` key tests (none if negative).
+  Screen scan(FractalParams& params, ScanOptions options, long polls) {
     clear_screen();
-    set_point_exponent(engine);
+    options.log_table = &engine_test::filled_log_table();
     if (polls >= 0) console.press_keys_after_polls(polls, "q");
-    render_picture(params);
+    render_picture(params, options);
     return read_screen();
   }
 
@@ -96,7 +96,7 @@ TEST_F(FastPicture, FullPicturesEqualTheLiteralScan) {
     SCOPED_TRACE(job.name);
     FractalParams params = params_of(job);
     const Screen expected = literal_screen(params);
-    const Screen got = scan(params, nullptr, -1);
+    const Screen got = scan(params, {}, -1);
     EXPECT_EQ(params.cur_x, 0);
     EXPECT_EQ(params.cur_y, kPictureHeight);
     EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
@@ -136,9 +136,7 @@ TEST_F(FastPicture, IdleWorkSeesOnlyFinishedRowsAndLeavesThePictureAlone) {
   FractalParams params = params_of(kFullPictures[0]);
   const Screen expected = literal_screen(params);
   idle_record = IdleRecord{&expected};
-  set_scan_idle_work(&check_finished_rows);
-  const Screen got = scan(params, nullptr, -1);
-  set_scan_idle_work(nullptr);
+  const Screen got = scan(params, {.idle_work = &check_finished_rows}, -1);
   EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
   EXPECT_GT(idle_record.calls, 0);  // the scan waits for its first row at least
   EXPECT_EQ(idle_record.unfinished_rows_seen, 0);
@@ -168,10 +166,10 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
     SCOPED_TRACE(c.name);
     FractalParams literal_params = params_of(sample, c.cur_x, c.cur_y);
     const long tests_at_start = console.key_tests();
-    const Screen expected = scan(literal_params, &literal_pixel_by_pixel, c.polls);
+    const Screen expected = scan(literal_params, {.stand_in = &literal_pixel_by_pixel}, c.polls);
     const long literal_tests = console.key_tests() - tests_at_start;
     FractalParams fast_params = params_of(sample, c.cur_x, c.cur_y);
-    const Screen got = scan(fast_params, nullptr, c.polls);
+    const Screen got = scan(fast_params, {}, c.polls);
     EXPECT_EQ(fast_params, literal_params);
     EXPECT_EQ(console.key_tests() - tests_at_start - literal_tests, literal_tests)
         << "one key test per pixel, as in the literal scan";
@@ -183,24 +181,31 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
 TEST_F(FastPicture, ScanThatStartsPastTheLastRowWritesNothing) {
   FractalParams params = params_of(kFullPictures[0], 5, kPictureHeight);
   const Screen before = read_screen();
-  EXPECT_TRUE(scan(params, nullptr, -1) == before);
+  EXPECT_TRUE(scan(params, {}, -1) == before);
   EXPECT_EQ(params.cur_x, 5);
   EXPECT_EQ(params.cur_y, kPictureHeight);
 }
 
-// The row computer by itself: every pixel from a resumed position equals the literal engine's,
-// for one thread and several, and a stop halfway leaves it ready to start again.
+// The row computer by itself: every pixel from a resumed position equals the literal engine's
+// under the job's settings, for one thread and several, and a stop halfway leaves it ready to
+// start again.
 TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
   use_settings("BAABA", 0.3f, 3);
+  const ExponentSettings settings = current_exponent_settings();
+  const LogTable& table = engine_test::filled_log_table();
+  const fast::FastJob job = fast::make_fast_job(settings, table);
+  // Other settings for lyapunov_exponent: the row computer must read its job alone.
+  use_settings("A", 0.9f, 1);
+  const auto literal = [&](float a, float b) { return literal_exponent(settings, table, a, b); };
   FractalParams params = params_of(kFullPictures[1]);
   const ScanSteps steps = scan_steps(params);
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(threads);
     fast::RowComputer rows(threads);
-    rows.start(steps, 600, 470);
+    rows.start(job, steps, 600, 470);
     // Stopped early and started again elsewhere: nothing of the first run may show.
-    EXPECT_EQ(rows.exponent(600, 470),
-              lyapunov_exponent(column_rate(steps, 600), row_rate(steps, 470)));
+    EXPECT_EQ(engine_test::bits_of(rows.exponent(600, 470)),
+              engine_test::bits_of(literal(column_rate(steps, 600), row_rate(steps, 470))));
     rows.stop();
     // Work is handed out in quarter rows: starts inside a quarter, on its first column, on the
     // row's last column and past it (the next row's start).
@@ -210,12 +215,12 @@ TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
     for (const Start start :
          {Start{17, 476}, Start{160, 477}, Start{333, 478}, Start{639, 477}, Start{640, 478}}) {
       SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ")");
-      rows.start(steps, start.x, start.y);
+      rows.start(job, steps, start.x, start.y);
       const std::uint16_t first_y = start.x < kPictureWidth ? start.y : start.y + 1;
       for (std::uint16_t y = first_y; y < kPictureHeight; ++y) {
         const float b = row_rate(steps, y);
         for (std::uint16_t x = y == start.y ? start.x : 0; x < kPictureWidth; ++x) {
-          const float expected = lyapunov_exponent(column_rate(steps, x), b);
+          const float expected = literal(column_rate(steps, x), b);
           const float got = rows.exponent(x, y);
           ASSERT_EQ(engine_test::bits_of(got), engine_test::bits_of(expected))
               << "pixel (" << x << ", " << y << ")";

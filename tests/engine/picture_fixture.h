@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan.h"
+#include "engine/exponent_colour.h"
+#include "engine/scan_geometry.h"
 #include "vesa/vesa.h"
 
 namespace engine_test {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/exponent_colour.h"
+#include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "platform/emulated_card.h"
 #include "platform/live_view.h"
@@ -64,13 +66,10 @@ class Scan : public testing::Test {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     asked.clear();
     answers.clear();
-    set_point_exponent(&recording_exponent);
   }
-  void TearDown() override {
-    set_point_exponent(nullptr);
-    platform::set_video_bios(nullptr);
-  }
+  void TearDown() override { platform::set_video_bios(nullptr); }
 
+  ScanOptions options{.stand_in = &recording_exponent};
   platform::EmulatedCard card{platform::CardSettings{}};
   testing_support::FakeConsole console;
 };
@@ -96,7 +95,7 @@ TEST_F(Scan, FullScanVisitsEveryPixelInRowOrder) {
     asked.clear();
     const long tests_before = console.key_tests();
     FractalParams params = job(c.amin, c.amax, c.bmin, c.bmax);
-    render_picture(params);
+    render_picture(params, options);
 
     EXPECT_EQ(params.cur_x, 0);
     EXPECT_EQ(params.cur_y, 480);
@@ -129,7 +128,7 @@ TEST_F(Scan, FullScanVisitsEveryPixelInRowOrder) {
 TEST_F(Scan, RatesAreSteppedFromTheBounds) {
   // Steps of 2^-10 in a and -2^-9 in b are exact, so every rate is known exactly.
   FractalParams params = job(1.0L, 1.625L, 0.0625L, 1.0L, 0, 478);
-  render_picture(params);
+  render_picture(params, options);
   ASSERT_EQ(asked.size(), 2u * 640u);
   for (std::size_t x = 0; x < 640; ++x) {
     ASSERT_EQ(asked[x].a, 1.0f + x / 1024.0f) << x;
@@ -141,7 +140,7 @@ TEST_F(Scan, RatesAreSteppedFromTheBounds) {
   asked.clear();
   params = job(2.0L, 4.0L, 1.0L, 3.0L, 320, 240);
   console.press_keys_after_polls(1, "k");
-  render_picture(params);
+  render_picture(params, options);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].a, 3.0f);
   EXPECT_EQ(asked[0].b, 2.0f);
@@ -154,7 +153,7 @@ TEST_F(Scan, RatesAreRoundedOnceFromExtendedPrecision) {
   const float da = static_cast<float>((amax - amin) / 640.0L);
   const float db = static_cast<float>((bmax - bmin) / 480.0L);
   FractalParams params = job(amin, amax, bmin, bmax);
-  render_picture(params);
+  render_picture(params, options);
   ASSERT_EQ(asked.size(), 640u * 480u);
   int differs_from_singles = 0;
   for (int x = 0; x < 640; ++x) {
@@ -187,9 +186,10 @@ TEST_F(Scan, PositionsOutsideTheGrid) {
     const std::uint64_t writes_before = card.write_count();
     FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, c.x, c.y);
     params.sequenz = "ABA";
-    exponent_settings.seq_length = 0;
-    render_picture(params);
-    EXPECT_EQ(exponent_settings.seq_length, 3) << "settings are prepared in every case";
+    engine_test::use_settings("B", 0.1f, 1);
+    render_picture(params, options);
+    EXPECT_EQ(current_exponent_settings(), exponent_settings_for(params))
+        << "settings are prepared in every case";
     ASSERT_EQ(asked.size(), c.points);
     EXPECT_EQ(card.write_count() - writes_before, 3 * c.points);
     if (c.points > 0) {
@@ -208,7 +208,7 @@ TEST_F(Scan, KeyAtTheEndOfARowKeepsThatPixelAndResumesThere) {
   answers = {-1.0f};
   FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, 630, 100);
   console.press_keys_after_polls(10, "q");  // seen at the poll after pixel (639, 100)
-  render_picture(params);
+  render_picture(params, options);
   EXPECT_EQ(params.cur_x, 639);
   EXPECT_EQ(params.cur_y, 100);
   ASSERT_EQ(asked.size(), 10u);
@@ -219,7 +219,7 @@ TEST_F(Scan, KeyAtTheEndOfARowKeepsThatPixelAndResumesThere) {
   const Point last = asked.back();
   asked.clear();
   console.press_keys_after_polls(3, "q");
-  render_picture(params);
+  render_picture(params, options);
   ASSERT_EQ(asked.size(), 3u);
   // The interrupted pixel again, then row 101 from column 0 with its own b.
   EXPECT_EQ(asked[0].a, last.a);
@@ -247,7 +247,7 @@ float one_millisecond_per_pixel(float, float) {
 TEST_F(Scan, StatusShowsTheTimeAndEstimatesFromThisRunsRows) {
   testing_support::FakeClock clock;
   scan_clock = &clock;
-  set_point_exponent(&one_millisecond_per_pixel);
+  options.stand_in = &one_millisecond_per_pixel;
   const struct {
     const char* name;
     std::uint16_t x, y;
@@ -272,7 +272,7 @@ TEST_F(Scan, StatusShowsTheTimeAndEstimatesFromThisRunsRows) {
     statuses.clear();
     FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, c.x, c.y);
     console.press_keys_after_polls(640 * 3 - c.x + 5, "q");  // early in the fourth row
-    render_picture(params);
+    render_picture(params, options);
     EXPECT_EQ(statuses, c.shown);
   }
   scan_clock = nullptr;
@@ -291,7 +291,7 @@ TEST_F(Scan, EveryWaitingKeyIsConsumed) {
     const long read_before = console.keys_read();
     FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, 7, 9);
     console.press_keys_after_polls(3, c.keys);
-    render_picture(params);
+    render_picture(params, options);
     EXPECT_EQ(params.cur_x, 9);
     EXPECT_EQ(params.cur_y, 9);
     EXPECT_EQ(asked.size(), 3u);
@@ -303,7 +303,7 @@ TEST_F(Scan, EveryWaitingKeyIsConsumed) {
 TEST_F(Scan, KeyWaitingBeforeTheScanStopsAfterOnePixel) {
   console.add_input("z");
   FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, 12, 34);
-  render_picture(params);
+  render_picture(params, options);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(params.cur_x, 12);
   EXPECT_EQ(params.cur_y, 34);
@@ -314,7 +314,7 @@ TEST_F(Scan, ColoursReachTheScreenAndUndrawnPixelsKeepTheirColour) {
   const PixelColour kept{9, 8, 7};
   answers = {-2.0f, -1.0f, 0.5f, 5.0f, kNaN, -0.5f, std::numeric_limits<float>::infinity(), 2.0f};
   FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, 632, 479);
-  render_picture(params);
+  render_picture(params, options);
   const PixelColour expected[] = {{0, 0, 0}, {85, 56, 0},   {12, 0, 25}, kept,
                                   kept,      {170, 112, 0}, kept,        {51, 0, 102}};
   for (int i = 0; i < 8; ++i)
@@ -323,12 +323,12 @@ TEST_F(Scan, ColoursReachTheScreenAndUndrawnPixelsKeepTheirColour) {
 }
 
 TEST_F(Scan, DefaultEngineIsTheExponentOfThePoint) {
-  set_point_exponent(nullptr);
+  options = {.log_table = &engine_test::filled_log_table()};
   FractalParams params = job(2.5L, 4.0L, 2.0L, 4.0L, 600, 479);
   params.sequenz = "AABAB";
   params.iterations = 20;
   engine_test::use_settings("B", 0.1f, 1);  // the scan must make its own settings
-  render_picture(params);
+  render_picture(params, options);
   EXPECT_EQ(params.cur_y, 480);
 
   engine_test::use_settings("AABAB", 0.5f, 20);
@@ -344,41 +344,6 @@ TEST_F(Scan, DefaultEngineIsTheExponentOfThePoint) {
     EXPECT_EQ(pixel_at(x, 479), expected) << "column " << x;
   }
   EXPECT_GT(coloured, 10) << "the fixture should show colours, not only black";
-}
-
-struct ColourCase {
-  float exponent;
-  bool written;
-  PixelColour colour;
-};
-
-TEST(ColourOfExponent, Table) {
-  const ColourCase cases[] = {
-      {-22026.46484375f, true, {0, 0, 0}},
-      {-2.0f, true, {0, 0, 0}},
-      {-1.5f, true, {0, 0, 0}},
-      {std::nextafter(-1.5f, 0.0f), true, {1, 0, 0}},
-      {-1.0f, true, {85, 56, 0}},
-      {-0.5f, true, {170, 112, 0}},
-      {-0.001f, true, {255, 170, 0}},
-      {-0.0f, true, {0, 0, 0}},
-      {0.0f, true, {0, 0, 0}},
-      {0.5f, true, {12, 0, 25}},
-      {1.0f, true, {25, 0, 51}},
-      {2.0f, true, {51, 0, 102}},
-      {std::nextafter(5.0f, 0.0f), true, {127, 0, 254}},
-      {5.0f, false, {}},
-      {std::numeric_limits<float>::infinity(), false, {}},
-      {kNaN, false, {}},
-  };
-  for (const ColourCase& c : cases) {
-    SCOPED_TRACE(c.exponent);
-    PixelColour colour{1, 2, 3};
-    EXPECT_EQ(colour_of_exponent(c.exponent, colour), c.written);
-    if (c.written) {
-      EXPECT_EQ(colour, c.colour);
-    }
-  }
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/exponent_colour.h"
 #include "engine/log_table.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ FractalParams cheap_job() {
 // samples taken by the rule the renderer documents.
 std::vector<std::uint8_t> literal_picture(const FractalParams& params, PictureSize size,
                                           unsigned n) {
-  prepare_exponent_settings(params);
+  const ExponentSettings settings = exponent_settings_for(params);
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  active_log_table = table.get();
   const ScanSteps steps = scan_steps_for_size(params, size.width * n, size.height * n);
   std::vector<std::uint8_t> picture;
   for (std::uint32_t y = 0; y < size.height; ++y) {
@@ -40,9 +40,9 @@ std::vector<std::uint8_t> literal_picture(const FractalParams& params, PictureSi
       for (std::uint32_t j = 0; j < n; ++j) {
         for (std::uint32_t i = 0; i < n; ++i) {
           PixelColour colour;
-          colour_of_exponent(
-              lyapunov_exponent(column_rate_at(steps, x * n + i), row_rate_at(steps, y * n + j)),
-              colour);
+          colour_of_exponent(literal_exponent(settings, *table, column_rate_at(steps, x * n + i),
+                                              row_rate_at(steps, y * n + j)),
+                             colour);
           sum[0] += colour.red;
           sum[1] += colour.green;
           sum[2] += colour.blue;
@@ -52,7 +52,6 @@ std::vector<std::uint8_t> literal_picture(const FractalParams& params, PictureSi
         picture.push_back(static_cast<std::uint8_t>((level + n * n / 2) / (n * n)));
     }
   }
-  active_log_table = nullptr;
   return picture;
 }
 
@@ -115,12 +114,18 @@ TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngi
 }
 
 TEST(FreshRenderTest, SinkThatRefusesStopsTheRender) {
+  // The render needs nothing of what lyapunov_exponent reads, and leaves it as it was.
+  FractalParams other = cheap_job();
+  other.sequenz = "BBA";
+  other.iterations = 9;
+  prepare_exponent_settings(other);
+  use_log_table(nullptr);
   unsigned rows = 0;
   const bool completed = render_fresh(
       cheap_job(), {64, 400}, 1, 4, [&](const std::uint8_t*) { return ++rows < 10; }, 3 * 64 * 4);
   EXPECT_FALSE(completed);
   EXPECT_EQ(rows, 10u);
-  EXPECT_EQ(active_log_table, nullptr);
+  EXPECT_EQ(current_exponent_settings(), exponent_settings_for(other));
 }
 
 }  // namespace

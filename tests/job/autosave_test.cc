@@ -72,8 +72,6 @@ FractalParams small_job(std::uint16_t cur_x, std::uint16_t cur_y) {
 class AutosaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    set_point_exponent(&patterned_exponent);
-    set_scan_checkpoint(&checkpoint_with_clock);
     use_files(files_);
     saved_files.clear();
     saved_records.clear();
@@ -81,8 +79,6 @@ class AutosaveTest : public testing::Test {
   }
   void TearDown() override {
     autosave_end();
-    set_scan_checkpoint(nullptr);
-    set_point_exponent(nullptr);
     file_system = nullptr;
   }
 
@@ -95,7 +91,7 @@ class AutosaveTest : public testing::Test {
     autosave_begin(names_, interval_ms, &test_clock);
     FractalParams params = small_job(cur_x, cur_y);
     if (polls >= 0) console_.press_keys_after_polls(polls, "k");
-    render_picture(params);
+    render_picture(params, {.stand_in = &patterned_exponent, .checkpoint = &checkpoint_with_clock});
     autosave_end();
     return params;
   }

@@ -10,22 +10,14 @@
 // the portable kernel, so it favours clarity over speed.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/fast/path_counters.h"
+#include "engine/single_rounding.h"
 
 namespace fast {
-
-// The bits a double loses when it is rounded to single (normal range), and their halfway value.
-inline constexpr std::uint64_t kSingleDropMask = (std::uint64_t{1} << 29) - 1;
-inline constexpr std::uint64_t kSingleHalfway = std::uint64_t{1} << 28;
-
-inline bool lies_halfway_between_singles(double value) {
-  return (std::bit_cast<std::uint64_t>(value) & kSingleDropMask) == kSingleHalfway;
-}
 
 // The error of hi = fl(a + b), exactly (Knuth's two-sum).
 inline double two_sum_error(double a, double b, double hi) {

@@ -24,7 +24,8 @@ bool fast_exponents(const FastJob& job, const float* a, const float* b, std::siz
     for (std::size_t i = 0; i < here; ++i) {
       if (!needs_literal[i]) continue;
       count_path(PathCounter::kLiteralPoint);
-      exponents[start + i] = lyapunov_exponent(a[start + i], b[start + i]);
+      exponents[start + i] =
+          literal_exponent(job.literal_settings, *job.literal_table, a[start + i], b[start + i]);
     }
   }
   return true;

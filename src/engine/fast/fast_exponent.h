@@ -1,4 +1,4 @@
-// Exponents of many points at once, equal bit for bit to lyapunov_exponent's: the kernels take
+// Exponents of many points at once, equal bit for bit to literal_exponent's: the kernels take
 // what their double arithmetic can vouch for, the literal engine the rest.
 #pragma once
 
@@ -9,10 +9,9 @@
 
 namespace fast {
 
-// exponents[i] := lyapunov_exponent(a[i], b[i]) for i < count, under the settings and table
-// the job was made from (the literal engine reads exponent_settings and active_log_table, which
-// must still hold them). When cancel becomes true the work stops early, leaving later entries
-// unset, and false is returned.
+// exponents[i] := literal_exponent(a[i], b[i]) for i < count, under the settings and table the
+// job was made from. When cancel becomes true the work stops early, leaving later entries unset,
+// and false is returned.
 bool fast_exponents(const FastJob& job, const float* a, const float* b, std::size_t count,
                     float* exponents, const std::atomic<bool>* cancel = nullptr);
 

@@ -20,6 +20,8 @@ FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table) {
   job.fast = job.seq_length > 0 && job.iterations > 0 && std::isfinite(job.x0);
   if (job.seq_length > 0) job.warmup_passes = kWarmupBudget / job.seq_length;
   job.measured_steps = static_cast<float>(job.iterations * job.seq_length);
+  job.literal_settings = settings;
+  job.literal_table = &table;
 
   // The same product the literal engine forms per step: two singles, exact in extended, then
   // rounded once.

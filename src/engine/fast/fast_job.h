@@ -31,8 +31,12 @@ struct FastJob {
   // a number): every point then goes to the literal engine.
   bool fast = false;
   std::vector<float> log2_table;  // kLogTableEntries values, then a NaN and a -0
+  // What the literal engine reads for the points the kernels leave to it.
+  ExponentSettings literal_settings;
+  const LogTable* literal_table = nullptr;
 };
 
+// The job keeps a pointer to the table, which must outlive it.
 FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table);
 
 // Whether the kernels can take the point; otherwise it goes to the literal engine.

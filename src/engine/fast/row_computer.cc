@@ -1,6 +1,5 @@
 #include "engine/fast/row_computer.h"
 
-#include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 
 namespace fast {
@@ -10,9 +9,10 @@ RowComputer::RowComputer(unsigned threads)
 
 RowComputer::~RowComputer() { stop(); }
 
-void RowComputer::start(const ScanSteps& steps, std::uint16_t first_col, std::uint16_t first_row) {
+void RowComputer::start(const FastJob& job, const ScanSteps& steps, std::uint16_t first_col,
+                        std::uint16_t first_row) {
   stop();
-  job_ = make_fast_job(exponent_settings, *active_log_table);
+  job_ = job;
   steps_ = steps;
   // A position past the end of a row goes on at the start of the next, as the scan does.
   std::int64_t row = first_row, col = first_col;

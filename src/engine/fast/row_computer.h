@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/fast/fast_job.h"
-#include "engine/scan.h"
+#include "engine/scan_geometry.h"
 
 namespace fast {
 
@@ -27,10 +27,11 @@ class RowComputer {
   RowComputer(const RowComputer&) = delete;
   RowComputer& operator=(const RowComputer&) = delete;
 
-  // Starts on the pixels from (first_col, first_row) on, in scan order. exponent_settings and
-  // active_log_table must keep the scan's settings until stop().
-  void start(const ScanSteps& steps, std::uint16_t first_col, std::uint16_t first_row);
-  // lyapunov_exponent of the pixel's point, waiting for it if need be. Pixels must be asked
+  // Starts on the pixels from (first_col, first_row) on, in scan order, at the points the steps
+  // give them. The job's table must stay until stop().
+  void start(const FastJob& job, const ScanSteps& steps, std::uint16_t first_col,
+             std::uint16_t first_row);
+  // The job's exponent of the pixel's point, waiting for it if need be. Pixels must be asked
   // for in scan order, from the first one on, each at most once after the one before.
   float exponent(std::uint16_t x, std::uint16_t y) {
     if (y != current_row_) take_row(y);

@@ -1,0 +1,28 @@
+// The picture's grid and the point (a, b) of each pixel, as the scan computes them.
+#pragma once
+
+#include <cstdint>
+
+#include "job/fractal_params.h"
+
+inline constexpr std::uint16_t kPictureWidth = 640;
+inline constexpr std::uint16_t kPictureHeight = 480;
+
+// The steps of one scan: da from one column to the next, db from one row to the next.
+struct ScanSteps {
+  long double amin = 0;
+  long double bmax = 0;
+  float da = 0;
+  float db = 0;
+};
+ScanSteps scan_steps(const FractalParams& params);
+// The rate a of column x and the rate b of row y, as the scan computes them.
+float column_rate(const ScanSteps& steps, std::uint16_t x);
+float row_rate(const ScanSteps& steps, std::uint16_t y);
+
+// The same geometry for a picture of width x height pixels: the divisors 640 and 480 become
+// width and height, and columns and rows may lie past 65535 (for sub-pixel samples).
+ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
+                              std::uint32_t height);
+float column_rate_at(const ScanSteps& steps, std::uint32_t x);
+float row_rate_at(const ScanSteps& steps, std::uint32_t y);
