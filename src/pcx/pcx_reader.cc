@@ -29,14 +29,14 @@ void decode_plane_row(PcxStream& stream, std::uint16_t x1, std::uint16_t x2, int
   while (x <= x2) {
     const std::uint8_t b = stream.get_byte();
     if (b <= kHighestSingleByte) {
-      line[x][plane] = b;
+      line[x][static_cast<std::size_t>(plane)] = b;
       ++x;
       continue;
     }
     const unsigned n = b & kRunLengthBits;
     const std::uint8_t v = stream.get_byte();
     const unsigned end = std::min<unsigned>(x + n, x2 + 1u);
-    for (; x < end; ++x) line[x][plane] = v;
+    for (; x < end; ++x) line[x][static_cast<std::size_t>(plane)] = v;
   }
 }
 

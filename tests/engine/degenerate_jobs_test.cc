@@ -162,7 +162,7 @@ TEST_P(DegenerateJobs, DefaultEngineDrawsTheLiteralPictureOnEveryKernelAndThread
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
         const PixelColour want = from_start(job, x, y) ? PixelColour{} : kUnwritten;
-        ASSERT_TRUE(expected.pixels[std::size_t(y) * kPictureWidth + x] == want)
+        ASSERT_TRUE(expected.pixels[std::size_t(y) * kPictureWidth + std::size_t(x)] == want)
             << "pixel (" << x << ", " << y << ")";
       }
     }
@@ -185,8 +185,8 @@ TEST_P(DegenerateJobs, DefaultEngineDrawsTheLiteralPictureOnEveryKernelAndThread
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DegenerateJobs, testing::ValuesIn(kJobs),
-                         [](const testing::TestParamInfo<DegenerateJob>& info) {
-                           return std::string(info.param.job.name);
+                         [](const testing::TestParamInfo<DegenerateJob>& test_info) {
+                           return std::string(test_info.param.job.name);
                          });
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_P(PointResult, IsExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exponent, PointResult, testing::ValuesIn(kPointCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Exponent, StableOrbitMeasuredThroughTheDriftedTable) {
   use_settings("A", 0.5f, 100);
@@ -143,10 +143,11 @@ TEST(Exponent, WarmupRunsWholePassesOfTheSequence) {
     use_settings("B", start, static_cast<std::uint16_t>(c.seq_length));
     const float one_letter = lyapunov_exponent(0.0f, rate);
     const float shifted_start = orbit_after(rate, start, 500 - c.warmup_steps);
-    use_settings(std::string(c.seq_length, 'B'), shifted_start, 1);
+    use_settings(std::string(static_cast<std::size_t>(c.seq_length), 'B'), shifted_start, 1);
     EXPECT_EQ(bits_of(lyapunov_exponent(0.0f, rate)), bits_of(one_letter));
     // One warm-up step more or less is visible on this orbit.
-    use_settings(std::string(c.seq_length, 'B'), orbit_after(rate, shifted_start, 1), 1);
+    use_settings(std::string(static_cast<std::size_t>(c.seq_length), 'B'),
+                 orbit_after(rate, shifted_start, 1), 1);
     EXPECT_NE(bits_of(lyapunov_exponent(0.0f, rate)), bits_of(one_letter));
   }
 }

@@ -121,8 +121,8 @@ TEST_P(CorrectionPaths, EachInputTakesItsPathAndEqualsTheLiteralEngine) {
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, CorrectionPaths,
                          testing::ValuesIn(fast::runnable_kernel_targets()),
-                         [](const testing::TestParamInfo<fast::KernelTarget>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<fast::KernelTarget>& test_info) {
+                           return test_info.param.name;
                          });
 
 // The halfway inputs really are ones the uncorrected shortcut gets wrong, so the test above

@@ -180,8 +180,8 @@ TEST_P(FastDifferential, EveryPointEqualsTheLiteralEngineBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, FastDifferential,
                          testing::ValuesIn(fast::runnable_kernel_targets()),
-                         [](const testing::TestParamInfo<fast::KernelTarget>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<fast::KernelTarget>& test_info) {
+                           return test_info.param.name;
                          });
 
 }  // namespace

@@ -55,7 +55,7 @@ class FastPicture : public testing::Test {
         for (int y = t; y < kPictureHeight; y += 4) {
           const float b = row_rate(steps, static_cast<std::uint16_t>(y));
           for (int x = 0; x < kPictureWidth; ++x) {
-            exponents[std::size_t(y) * kPictureWidth + x] =
+            exponents[std::size_t(y) * kPictureWidth + std::size_t(x)] =
                 lyapunov_exponent(column_rate(steps, static_cast<std::uint16_t>(x)), b);
           }
         }
@@ -123,7 +123,7 @@ bool check_finished_rows(std::uint16_t finished_rows) {
     for (int x = 0; x < kPictureWidth; ++x) {
       PixelColour c;
       vesa_get_pixel(x, y, c.red, c.green, c.blue);
-      if (!(c == r.expected->pixels[std::size_t(y) * kPictureWidth + x])) {
+      if (!(c == r.expected->pixels[std::size_t(y) * kPictureWidth + std::size_t(x)])) {
         ++r.unfinished_rows_seen;
         break;
       }

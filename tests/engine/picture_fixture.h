@@ -46,7 +46,7 @@ inline Screen read_screen() {
   screen.pixels.resize(std::size_t{kPictureWidth} * kPictureHeight);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      PixelColour& c = screen.pixels[std::size_t(y) * kPictureWidth + x];
+      PixelColour& c = screen.pixels[std::size_t(y) * kPictureWidth + std::size_t(x)];
       vesa_get_pixel(x, y, c.red, c.green, c.blue);
     }
   }

@@ -131,7 +131,7 @@ TEST_F(Scan, RatesAreSteppedFromTheBounds) {
   render_picture(params, options);
   ASSERT_EQ(asked.size(), 2u * 640u);
   for (std::size_t x = 0; x < 640; ++x) {
-    ASSERT_EQ(asked[x].a, 1.0f + x / 1024.0f) << x;
+    ASSERT_EQ(asked[x].a, 1.0f + static_cast<float>(x) / 1024.0f) << x;
   }
   EXPECT_EQ(asked[0].b, 1.0f - 478 / 512.0f);
   EXPECT_EQ(asked[640].b, 1.0f - 479 / 512.0f);
@@ -158,13 +158,15 @@ TEST_F(Scan, RatesAreRoundedOnceFromExtendedPrecision) {
   int differs_from_singles = 0;
   for (int x = 0; x < 640; ++x) {
     const float a = static_cast<float>(static_cast<long double>(x) * da + amin);
-    ASSERT_EQ(asked[x].a, a) << "column " << x;
-    differs_from_singles += a != static_cast<float>(x * da) + static_cast<float>(amin);
+    ASSERT_EQ(asked[static_cast<std::size_t>(x)].a, a) << "column " << x;
+    differs_from_singles +=
+        a != static_cast<float>(static_cast<float>(x) * da) + static_cast<float>(amin);
   }
   for (int y = 0; y < 480; ++y) {
     const float b = static_cast<float>(bmax - static_cast<long double>(y) * db);
-    ASSERT_EQ(asked[y * 640].b, b) << "row " << y;
-    differs_from_singles += b != static_cast<float>(bmax) - static_cast<float>(y * db);
+    ASSERT_EQ(asked[static_cast<std::size_t>(y) * 640].b, b) << "row " << y;
+    differs_from_singles +=
+        b != static_cast<float>(bmax) - static_cast<float>(static_cast<float>(y) * db);
   }
   EXPECT_GT(differs_from_singles, 100) << "the bounds should tell the two ways apart";
 }

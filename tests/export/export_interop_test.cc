@@ -66,8 +66,8 @@ TEST_P(ExportInteropTest, ExportOpensWithTheSamePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ExportInteropTest, ::testing::ValuesIn(kTools),
-                         [](const testing::TestParamInfo<Tool>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Tool>& test_info) {
+                           return std::string(test_info.param.name);
                          });
 
 // What a viewer reads from the file besides its pixels: square pixels and the job's values.

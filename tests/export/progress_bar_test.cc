@@ -52,7 +52,8 @@ TEST(ProgressBarTest, ShownOnATerminalOnly) {
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string shown;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
   ::close(master);
   EXPECT_NE(shown.find("\r[##############################] 100 %  row 240 of 240"),
             std::string::npos)

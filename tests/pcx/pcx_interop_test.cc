@@ -121,8 +121,8 @@ TEST_P(InteropTest, ToolsPictureIsPaintedBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, InteropTest, ::testing::ValuesIn(kTools),
-                         [](const testing::TestParamInfo<Tool>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Tool>& test_info) {
+                           return std::string(test_info.param.name);
                          });
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<std::uint8_t> plane_of(const std::vector<Rgb>& pixels, int plane) {
 }
 
 std::vector<std::uint8_t> filled(int count, std::uint8_t value) {
-  return std::vector<std::uint8_t>(count, value);
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(count), value);
 }
 
 std::string distinct_below_c0(int count) {
@@ -183,8 +183,8 @@ TEST_F(ReaderTest, ReadOnlyPictureIsStillRead) {
 
   EXPECT_EQ(pixel_at(0, 0), (Rgb{1, 2, 3}));
   EXPECT_EQ(failure_text(problem), "");
-  const std::vector<std::string> operations(files.log().begin() + earlier_operations,
-                                            files.log().end());
+  const std::vector<std::string> operations(
+      files.log().begin() + static_cast<std::ptrdiff_t>(earlier_operations), files.log().end());
   EXPECT_EQ(operations, (std::vector<std::string>{"open read_write JOB.pcx", "open read JOB.pcx",
                                                   "close JOB.pcx"}));
   EXPECT_EQ(files.contents("JOB.pcx"), saved);
@@ -207,9 +207,9 @@ TEST_F(ReaderTest, PictureCutShortIsBlackWhereTheFileEnds) {
     std::vector<Rgb> expected;
   };
   std::vector<Rgb> first_row_only(12, Rgb{});
-  for (int x = 0; x < 4; ++x) first_row_only[x] = {0x21, 0x22, 0x23};
+  for (std::size_t x = 0; x < 4; ++x) first_row_only[x] = {0x21, 0x22, 0x23};
   std::vector<Rgb> half_code = first_row_only;
-  for (int x = 0; x < 4; ++x) half_code[4 + x].red = 0x00;  // a run code without its value
+  for (std::size_t x = 0; x < 4; ++x) half_code[4 + x].red = 0x00;  // a run code without its value
   const Case cases[] = {
       {"empty file", "", std::vector<Rgb>(12, Rgb{})},
       {"header only", full_screen_header(), std::vector<Rgb>(12, Rgb{})},

@@ -47,7 +47,7 @@ class RowsAheadTest : public ::testing::Test {
 
 TEST_F(RowsAheadTest, ASaveWithRowsCodedAheadWritesTheSameFile) {
   const std::string expected = plain_save(kFullScreen);
-  for (const std::uint16_t finished : {1, 200, 480}) {
+  for (const std::uint16_t finished : {std::uint16_t{1}, std::uint16_t{200}, std::uint16_t{480}}) {
     SCOPED_TRACE(finished);
     paint(kFullScreen, fixture_colour);
     pcx_forget_rows_ahead();

@@ -70,7 +70,7 @@ inline Rgb pixel_at(int x, int y) {
 // The rectangle's pixels, row by row.
 inline std::vector<Rgb> read_screen(const Rect& rect) {
   std::vector<Rgb> pixels;
-  pixels.reserve(static_cast<std::size_t>(rect.width()) * rect.height());
+  pixels.reserve(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
   for (int y = rect.y1; y <= rect.y2; ++y) {
     for (int x = rect.x1; x <= rect.x2; ++x) pixels.push_back(pixel_at(x, y));
   }
@@ -140,7 +140,7 @@ inline std::string full_screen_header() {
 inline std::vector<Rgb> decode_planes(const std::string& data, int width, int height) {
   std::vector<std::uint8_t> planar;
   std::size_t at = 0;
-  const std::size_t wanted = static_cast<std::size_t>(width) * height * 3;
+  const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
   while (planar.size() < wanted && at < data.size()) {
     const auto code = static_cast<std::uint8_t>(data[at++]);
     if (code > 0xC0 && at < data.size()) {
@@ -153,9 +153,11 @@ inline std::vector<Rgb> decode_planes(const std::string& data, int width, int he
   planar.resize(wanted);
   std::vector<Rgb> pixels;
   for (int y = 0; y < height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      pixels.push_back({planar[row + x], planar[row + width + x], planar[row + 2 * width + x]});
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+    const auto plane_width = static_cast<std::size_t>(width);
+    for (std::size_t x = 0; x < plane_width; ++x) {
+      pixels.push_back(
+          {planar[row + x], planar[row + plane_width + x], planar[row + 2 * plane_width + x]});
     }
   }
   return pixels;
@@ -178,7 +180,8 @@ inline std::optional<Ppm> read_ppm(const std::string& path) {
     return std::nullopt;
   }
   in.get();  // the single white space after the header
-  const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
+  const std::size_t count =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   std::string data(count * 3, '\0');
   if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
   picture.pixels.resize(count);

@@ -60,7 +60,7 @@ struct PlaneRowCase {
 };
 
 std::vector<std::uint8_t> run(int count, std::uint8_t value) {
-  return std::vector<std::uint8_t>(count, value);
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(count), value);
 }
 std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
                                     const std::vector<std::uint8_t>& b) {
@@ -99,7 +99,10 @@ TEST_F(WriterTest, PlaneRowsAreEncodedRunByRun) {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
     const int width = static_cast<int>(c.row.size());
     // Grey pixels: the same plane row three times, each coded on its own.
-    for (int x = 0; x < width; ++x) vesa_put_pixel(x, 0, c.row[x], c.row[x], c.row[x]);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t level = c.row[static_cast<std::size_t>(x)];
+      vesa_put_pixel(x, 0, level, level, level);
+    }
     pcx_save(0, 0, static_cast<std::uint16_t>(width - 1), 0, "ROW.pcx");
     EXPECT_EQ(image_data("ROW.pcx"), repeated(3, c.codes));
   }

@@ -400,7 +400,7 @@ TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
   EmulatedCard card(CardSettings{});  // 64 KiB granularity: the next bank follows the window
   ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
   // A pixel whose last byte, or last two, would lie past the window.
-  for (const std::uint16_t offset : {0xFFFE, 0xFFFF}) {
+  for (const std::uint16_t offset : {std::uint16_t{0xFFFE}, std::uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
     const std::uint8_t data[3] = {1, 2, 3};
     card.write_block(kWindow, offset, data, 3);
@@ -413,7 +413,7 @@ TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
   card.write_byte(kWindow, 0x0000, 5);
   card.write_byte(kWindow, 0x0001, 6);
   call(card, 0x4F05, 0, 0, 0);
-  for (const std::uint16_t offset : {0xFFFE, 0xFFFF}) {
+  for (const std::uint16_t offset : {std::uint16_t{0xFFFE}, std::uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
     std::uint8_t back[3] = {0xEE, 0xEE, 0xEE};
     card.read_block(kWindow, offset, back, 3);

@@ -127,12 +127,13 @@ TEST(Suspend, TheTerminalIsTheShellsWhileStoppedAndRawAgainAfterTheContinue) {
           CHILD_CHECK(console.read_key() == 'x');
           platform::end_program(0);
         },
-        [&](pid_t child) {
+        [&](pid_t stopped_child) {
           if (!terminal.wait_for_raw_mode()) return;
           if (waiting == Waiting::kLine) terminal.type("a");
-          kill(child, SIGTSTP);
+          kill(stopped_child, SIGTSTP);
           int status = 0;
-          stopped = waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+          stopped =
+              waitpid(stopped_child, &status, WUNTRACED) == stopped_child && WIFSTOPPED(status);
           shell_mode_while_stopped = same_mode(terminal.mode(), before);
           kill(child, SIGCONT);
           raw_after_continue = terminal.wait_for_raw_mode();

@@ -26,7 +26,8 @@ class CardMemory {
   explicit CardMemory(std::size_t pitch = 1920) : pitch_(pitch), bytes_(pitch * kHeight) {}
 
   void set(int x, int y, CellColour colour) {
-    std::uint8_t* pixel = &bytes_[x * 3 + y * pitch_];
+    std::uint8_t* pixel =
+        &bytes_[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(y) * pitch_];
     pixel[0] = static_cast<std::uint8_t>(colour.blue);
     pixel[1] = static_cast<std::uint8_t>(colour.green);
     pixel[2] = static_cast<std::uint8_t>(colour.red);
@@ -39,7 +40,7 @@ class CardMemory {
   FrameImage image() const { return {bytes_.data(), bytes_.size(), pitch_, kWidth, kHeight}; }
   FrameImage first_rows(int rows) const {
     FrameImage shortened = image();
-    shortened.memory_bytes = rows * pitch_;
+    shortened.memory_bytes = static_cast<std::size_t>(rows) * pitch_;
     return shortened;
   }
 
@@ -154,7 +155,7 @@ TEST(TerminalFrame, ScaledCellsShowTheAverageOfThePixelsTheyCover) {
         for (int column = 0; column < layout.picture_columns; ++column) {
           const auto& cell = screen.cell(line, layout.left + column);
           const auto average = [&](int sample_row) {
-            return averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
+            return averages[static_cast<std::size_t>(sample_row * layout.picture_columns + column)];
           };
           const bool right =
               cell.foreground == average(2 * line) && cell.background == average(2 * line + 1);

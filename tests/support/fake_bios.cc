@@ -118,7 +118,9 @@ bool FakeBios::address_of(std::uint16_t segment, std::uint16_t offset, std::size
     window = 1;
   }
   if (window < 0) return false;
-  address = std::size_t{window_position_[window]} * mode_info_word(0x04) * 1024 + offset;
+  address = std::size_t{window_position_[static_cast<std::size_t>(window)]} * mode_info_word(0x04) *
+                1024 +
+            offset;
   return address < memory.size();
 }
 

@@ -16,14 +16,14 @@ std::vector<CellColour> sample_averages(int width, int height, int columns, int 
   struct Sum {
     long red = 0, green = 0, blue = 0, count = 0;
   };
-  std::vector<Sum> sums(static_cast<std::size_t>(columns) * sample_rows);
+  std::vector<Sum> sums(static_cast<std::size_t>(columns * sample_rows));
   const auto sample_of = [](int position, int count, int size) {
     return static_cast<int>((static_cast<long>(position + 1) * count + size - 1) / size) - 1;
   };
   for (int y = 0; y < height; ++y) {
     const int row = sample_of(y, sample_rows, height);
     for (int x = 0; x < width; ++x) {
-      Sum& sum = sums[static_cast<std::size_t>(row) * columns + sample_of(x, columns, width)];
+      Sum& sum = sums[static_cast<std::size_t>(row * columns + sample_of(x, columns, width))];
       const CellColour colour = pixel_at(x, y);
       sum.red += colour.red;
       sum.green += colour.green;

@@ -23,15 +23,18 @@ std::vector<int> numbers_of(std::string_view parameters) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(int columns, int rows)
-    : columns_(columns), rows_(rows), cells_(rows, std::vector<ScreenCell>(columns)) {}
+    : columns_(columns),
+      rows_(rows),
+      cells_(static_cast<std::size_t>(rows),
+             std::vector<ScreenCell>(static_cast<std::size_t>(columns))) {}
 
 const ScreenCell& TerminalScreen::cell(int row, int column) const {
-  return cells_.at(row).at(column);
+  return cells_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
 }
 
 std::string TerminalScreen::row_text(int row) const {
   std::string text;
-  for (const ScreenCell& cell : cells_.at(row)) text += cell.text;
+  for (const ScreenCell& cell : cells_.at(static_cast<std::size_t>(row))) text += cell.text;
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -119,7 +122,7 @@ void TerminalScreen::put(std::string character) {
     column_ = 0;
     row_ = std::min(row_ + 1, rows_ - 1);
   }
-  ScreenCell& cell = cells_[row_][column_];
+  ScreenCell& cell = cell_at(row_, column_);
   cell.text = std::move(character);
   cell.foreground = foreground_;
   cell.background = background_;
@@ -128,8 +131,8 @@ void TerminalScreen::put(std::string character) {
 
 void TerminalScreen::clear_row(int row, int from_column) {
   for (int column = from_column; column < columns_; ++column) {
-    cells_[row][column] = ScreenCell{};
-    cells_[row][column].background = background_;
+    cell_at(row, column) = ScreenCell{};
+    cell_at(row, column).background = background_;
   }
 }
 

@@ -39,6 +39,10 @@ class TerminalScreen {
   void put(std::string character);
   void clear_row(int row, int from_column);
 
+  ScreenCell& cell_at(int row, int column) {
+    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  }
+
   int columns_, rows_;
   std::vector<std::vector<ScreenCell>> cells_;
   int row_ = 0, column_ = 0;

@@ -105,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {kControllerInfo, kModeInfo},
                  0,
                  false}),
-    [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InitCase>& test_info) {
+      return std::string(test_info.param.name);
+    });
 
 TEST(VesaInit, PassesTheModeAndBuffersAsTheBiosExpects) {
   FakeBios bios;

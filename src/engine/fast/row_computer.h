@@ -41,7 +41,7 @@ class RowComputer {
   void stop();
   // What the caller does while it waits for a row: called with the row waited for, it tells
   // whether it did something. Null for nothing.
-  void set_idle_work(bool (*work)(std::uint16_t row)) { idle_work_ = work; }
+  void set_idle_work(bool (*idle_work)(std::uint16_t row)) { idle_work_ = idle_work; }
 
  private:
   static constexpr unsigned kPiecesPerRow = 4;
