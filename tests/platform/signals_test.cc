@@ -135,7 +135,7 @@ TEST(Suspend, TheTerminalIsTheShellsWhileStoppedAndRawAgainAfterTheContinue) {
           stopped =
               waitpid(stopped_child, &status, WUNTRACED) == stopped_child && WIFSTOPPED(status);
           shell_mode_while_stopped = same_mode(terminal.mode(), before);
-          kill(child, SIGCONT);
+          kill(stopped_child, SIGCONT);
           raw_after_continue = terminal.wait_for_raw_mode();
           terminal.type(waiting == Waiting::kLine ? "b\r" : "x");
         });
