@@ -36,12 +36,15 @@ int saved_row(const TemporaryDirectory& directory) {
 }
 
 // Runs the job once; a key arrives `stop_after_ms` after the scan began (never when negative).
+// With fault settings, the build with fault seams runs, with those settings.
 ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
-                       std::map<std::string, std::string> environment = {}, int stop_signal = 0) {
+                       std::map<std::string, std::string> fault_settings = {},
+                       int stop_signal = 0) {
   ProcessOptions options;
+  if (!fault_settings.empty()) options.program = fault_program_path();
   options.directory = directory.path();
   options.arguments = {"job"};
-  options.environment = std::move(environment);
+  options.environment = std::move(fault_settings);
   options.environment.emplace("LYAPUNOV_THREADS", "2");
   if (!file_exists(directory.file("job.dta"))) options.input = kDialogue;
   if (stop_after_ms >= 0) {

@@ -150,8 +150,13 @@ TEST(ProgramTest, MalformedParameterFileEndsWithCode2AndNamesTheWord) {
 
 TEST(ProgramTest, HeapThatRefusesTheTableIsRuntimeError203) {
   TemporaryDirectory directory;
-  const ProcessResult result =
-      run_job(directory, std::string(kQuickDialogue) + "y", {{"LYAPUNOV_HEAP_LIMIT", "64000"}});
+  ProcessOptions options;
+  options.program = testing_support::fault_program_path();
+  options.directory = directory.path();
+  options.arguments = {"job"};
+  options.input = std::string(kQuickDialogue) + "y";
+  options.environment = {{"LYAPUNOV_HEAP_LIMIT", "64000"}};
+  const ProcessResult result = run_program(options);
   EXPECT_EQ(result.exit_code, 203);
   EXPECT_NE(result.output.find("Runtime error 203 at "), std::string::npos) << result.output;
   EXPECT_FALSE(file_exists(directory.file("job.dta")));
