@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "job/fractal_params.h"
 #include "job/param_file.h"
 #include "support/process.h"
@@ -169,10 +166,8 @@ TEST(ProgramTest, CtrlCAtAPromptSavesNothing) {
   options.arguments = {"job"};
   options.input = "2.5\n";
   options.keep_input_open = true;
-  options.while_running = [](pid_t child, int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(child, SIGINT);
-  };
+  options.run_callback_after_output = "amax : ";  // waiting for the line that never comes
+  options.while_running = [](pid_t child, int) { kill(child, SIGINT); };
   const ProcessResult result = run_program(options);
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;

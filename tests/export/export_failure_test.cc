@@ -255,11 +255,12 @@ TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
     SCOPED_TRACE(strsignal(signal_number));
     TemporaryDirectory directory;
     put_job(directory);
-    // The sample job, 400 iterations, at 16 times its pixels.
+    // The sample job at 16 times its pixels and 10 times its iterations: seconds of work on
+    // any machine, so that the signal always comes during the render.
     write_parameter_file(
         directory.file("slow.dta"),
         {" 2.50000000000000E+0000", " 3.40000000000000E+0000", " 3.40000000000000E+0000",
-         " 4.00000000000000E+0000", "0", "0", "AB", " 5.00000000000000E-0001", "400"});
+         " 4.00000000000000E+0000", "0", "0", "AB", " 5.00000000000000E-0001", "4000"});
     ProcessOptions options;
     options.program = LYAPUNOV_EXPORT_BINARY;
     options.directory = directory.path();
