@@ -18,6 +18,7 @@ void autosave_end();
 // previous files as they were and the scan goes on; the save at the end of the run tells.
 void autosave_checkpoint(const FractalParams& params);
 
-// The saves made since autosave_begin, and the reason the latest failed one failed.
+// For the tests only: the saves made since autosave_begin, and the reason the latest failed one
+// failed. The program itself tells a failure only through the save at the end.
 int autosaves_done();
 const std::string& autosave_failure();
