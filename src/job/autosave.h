@@ -19,7 +19,7 @@ void autosave_end();
 // previous files as they were and the scan goes on; the save at the end of the run tells.
 void autosave_checkpoint(const FractalParams& params);
 
-// The saves made since autosave_begin, and why the latest failed one failed (nothing when none
-// failed).
+// For the tests only: the saves made since autosave_begin, and the reason the latest failed one
+// failed. The program itself tells a failure only through the save at the end.
 int autosaves_done();
 const std::optional<platform::FileFailure>& autosave_failure();

@@ -51,14 +51,15 @@ class EmulatedCard : public VideoBios {
                    std::size_t count) override;
 
   // For the live view: the display memory as the card holds it, and the mode's geometry.
-  bool mode_set() const { return mode_set_; }
   const std::uint8_t* memory() const { return memory_.data(); }
   std::size_t memory_bytes() const { return memory_.size(); }
   std::uint16_t bytes_per_line() const { return settings_.bytes_per_line; }
   // Counts every byte written to display memory, so a view can tell whether to redraw.
   std::uint64_t write_count() const { return write_count_; }
 
-  // The position of window 0 (A) or 1 (B), in granularity units, and how the window was moved.
+  // For the tests only: whether the mode is set, the position of window 0 (A) or 1 (B) in
+  // granularity units, and how the window was moved.
+  bool mode_set() const { return mode_set_; }
   std::uint16_t window_position(std::uint8_t window) const { return window_position_[window & 1]; }
   std::uint64_t switches_by_far_call() const { return switches_by_far_call_; }
   std::uint64_t switches_by_interrupt() const { return switches_by_interrupt_; }

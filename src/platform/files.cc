@@ -3,14 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -26,27 +24,6 @@ std::string error_text(int error_number) { return std::strerror(error_number); }
 // The latest failure of any file operation; the program has one thread of file work.
 std::string latest_error = "no error";
 void note_failure() { latest_error = error_text(errno); }
-
-// Test seams, for failures a test cannot cause on purpose: LYAPUNOV_FAULT_WRITE=N makes the
-// N-th write of the run (1-based) and every later one fail as on a full disk;
-// LYAPUNOV_FAULT_KILL_AFTER_RENAME=N kills the process with SIGKILL right after its N-th
-// rename (0: just before the first one), as a power cut would.
-long fault_setting(const char* name) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return -1;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return *end == '\0' && value >= 0 ? value : -1;
-}
-const long failing_write = fault_setting("LYAPUNOV_FAULT_WRITE");
-const long kill_after_rename = fault_setting("LYAPUNOV_FAULT_KILL_AFTER_RENAME");
-long writes_done = 0;
-long renames_done = 0;
-
-bool write_fault_due() { return failing_write > 0 && ++writes_done >= failing_write; }
-void kill_if_due() {
-  if (kill_after_rename == renames_done) ::kill(::getpid(), SIGKILL);
-}
 
 class PosixFile : public RawFile {
  public:
@@ -72,11 +49,6 @@ class PosixFile : public RawFile {
   }
 
   bool write(const void* data, std::size_t count) override {
-    if (write_fault_due()) {
-      errno = ENOSPC;
-      note_failure();
-      return false;
-    }
     std::size_t total = 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (total < count) {
@@ -177,14 +149,11 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool rename(const std::string& from, const std::string& to) override {
-    kill_if_due();
     if (std::rename(from.c_str(), to.c_str()) != 0) {
       note_failure();
       return false;
     }
     sync_directory_of(to);
-    ++renames_done;
-    kill_if_due();
     return true;
   }
 

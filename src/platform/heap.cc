@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/console.h"
 #include "platform/exit_codes.h"
@@ -12,25 +11,10 @@
 namespace platform {
 namespace {
 
-// The real heap. LYAPUNOV_HEAP_LIMIT (bytes) caps the size of a block it supplies, so that the
-// program's behaviour when the heap refuses can be seen from outside.
 class SystemHeap : public Heap {
  public:
-  SystemHeap() {
-    if (const char* limit = std::getenv("LYAPUNOV_HEAP_LIMIT")) {
-      char* end = nullptr;
-      const unsigned long long value = std::strtoull(limit, &end, 10);
-      if (end != limit && *end == '\0') limit_bytes_ = value;
-    }
-  }
-  void* allocate(std::size_t bytes) override {
-    if (bytes > limit_bytes_) return nullptr;
-    return std::malloc(bytes);
-  }
+  void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
-
- private:
-  unsigned long long limit_bytes_ = ~0ull;
 };
 
 Heap* replacement_heap = nullptr;

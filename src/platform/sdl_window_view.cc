@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
+#include "platform/pc_keys.h"
 #include "platform/sdl_library.h"
 #include "platform/window_layout.h"
 
@@ -23,53 +24,53 @@ bool video_started = false;
 // Set once the library is loaded; every SDL call of this file goes through it.
 const SdlLibrary* sdl = nullptr;
 
-// The PC keyboard's scan codes, delivered after a 0 as the BIOS does for keys without a character.
+// The scan code of a key without a character (pc_keys.h); 0 for the other keys.
 int extended_scan_code(SDL_Keycode key) {
   switch (key) {
     case SDLK_F1:
-      return 59;
+      return scan_code::kF1;
     case SDLK_F2:
-      return 60;
+      return scan_code::kF2;
     case SDLK_F3:
-      return 61;
+      return scan_code::kF3;
     case SDLK_F4:
-      return 62;
+      return scan_code::kF4;
     case SDLK_F5:
-      return 63;
+      return scan_code::kF5;
     case SDLK_F6:
-      return 64;
+      return scan_code::kF6;
     case SDLK_F7:
-      return 65;
+      return scan_code::kF7;
     case SDLK_F8:
-      return 66;
+      return scan_code::kF8;
     case SDLK_F9:
-      return 67;
+      return scan_code::kF9;
     case SDLK_F10:
-      return 68;
+      return scan_code::kF10;
     case SDLK_F11:
-      return 133;
+      return scan_code::kF11;
     case SDLK_F12:
-      return 134;
+      return scan_code::kF12;
     case SDLK_HOME:
-      return 71;
+      return scan_code::kHome;
     case SDLK_UP:
-      return 72;
+      return scan_code::kUp;
     case SDLK_PAGEUP:
-      return 73;
+      return scan_code::kPageUp;
     case SDLK_LEFT:
-      return 75;
+      return scan_code::kLeft;
     case SDLK_RIGHT:
-      return 77;
+      return scan_code::kRight;
     case SDLK_END:
-      return 79;
+      return scan_code::kEnd;
     case SDLK_DOWN:
-      return 80;
+      return scan_code::kDown;
     case SDLK_PAGEDOWN:
-      return 81;
+      return scan_code::kPageDown;
     case SDLK_INSERT:
-      return 82;
+      return scan_code::kInsert;
     case SDLK_DELETE:
-      return 83;
+      return scan_code::kDelete;
     default:
       return 0;
   }

@@ -9,6 +9,7 @@
 
 #include "platform/exit_codes.h"
 #include "platform/live_view.h"
+#include "platform/pc_keys.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
 
@@ -44,84 +45,6 @@ constexpr unsigned char kDelete = 127;
 
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kInputEndedMessage = "lyapunov: standard input ended\n";
-
-// Scan codes of the PC keyboard for the keys a terminal reports as ESC [ letter or ESC O letter.
-unsigned char scan_code_of_letter(unsigned char letter) {
-  switch (letter) {
-    case 'A':
-      return 72;  // up
-    case 'B':
-      return 80;  // down
-    case 'C':
-      return 77;  // right
-    case 'D':
-      return 75;  // left
-    case 'H':
-      return 71;  // home
-    case 'F':
-      return 79;  // end
-    case 'P':
-      return 59;  // F1
-    case 'Q':
-      return 60;  // F2
-    case 'R':
-      return 61;  // F3
-    case 'S':
-      return 62;  // F4
-    case 'Z':
-      return 15;  // shift-tab
-    default:
-      return 0;
-  }
-}
-
-// ... and for those reported as ESC [ number ~.
-unsigned char scan_code_of_number(int number) {
-  switch (number) {
-    case 1:
-      return 71;  // home
-    case 2:
-      return 82;  // insert
-    case 3:
-      return 83;  // delete
-    case 4:
-      return 79;  // end
-    case 5:
-      return 73;  // page up
-    case 6:
-      return 81;  // page down
-    case 7:
-      return 71;  // home (rxvt)
-    case 8:
-      return 79;  // end (rxvt)
-    case 11:
-      return 59;  // F1 to F4 (older terminals)
-    case 12:
-      return 60;
-    case 13:
-      return 61;
-    case 14:
-      return 62;
-    case 15:
-      return 63;  // F5
-    case 17:
-      return 64;
-    case 18:
-      return 65;
-    case 19:
-      return 66;
-    case 20:
-      return 67;
-    case 21:
-      return 68;  // F10
-    case 23:
-      return 133;  // F11
-    case 24:
-      return 134;  // F12
-    default:
-      return 0;
-  }
-}
 
 bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool is_parameter_byte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
@@ -307,9 +230,9 @@ void TerminalConsole::decode_escape() {
     for (std::size_t i = 2; i < end && bytes_[i] >= '0' && bytes_[i] <= '9'; ++i) {
       number = number * 10 + (bytes_[i] - '0');
     }
-    scan_code = scan_code_of_number(number);
+    scan_code = scan_code_of_escape_number(number);
   } else {
-    scan_code = scan_code_of_letter(final_byte);
+    scan_code = scan_code_of_escape_letter(final_byte);
   }
   bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end + 1));
   if (scan_code == 0) {

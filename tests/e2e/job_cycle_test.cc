@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -16,7 +17,9 @@ namespace {
 
 using namespace testing_support;
 
-// Long enough on two threads that a stop lands in the middle of the scan.
+// About a second on two threads: a stop at the beep that starts the scan always lands in its
+// middle, and the job can still be finished in a few runs; under the sanitizers, several times
+// slower, a job four times lighter does the same within the time limits.
 constexpr const char* kDialogue =
     kSanitizedBuild ? "2.5\n3.4\n3.4\n4\nAB\n0.5\n1000\ny" : "2.5\n3.4\n3.4\n4\nAB\n0.5\n4000\ny";
 
@@ -38,12 +41,15 @@ int saved_row(const TemporaryDirectory& directory) {
 }
 
 // Runs the job once; a key arrives `stop_after_ms` after the scan began (never when negative).
+// With fault settings, the build with fault seams runs, with those settings.
 ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
-                       std::map<std::string, std::string> environment = {}, int stop_signal = 0) {
+                       std::map<std::string, std::string> fault_settings = {},
+                       int stop_signal = 0) {
   ProcessOptions options;
+  if (!fault_settings.empty()) options.program = fault_program_path();
   options.directory = directory.path();
   options.arguments = {"job"};
-  options.environment = std::move(environment);
+  options.environment = std::move(fault_settings);
   options.environment.emplace("LYAPUNOV_THREADS", "2");
   if (!file_exists(directory.file("job.dta"))) options.input = kDialogue;
   if (stop_after_ms >= 0) {
@@ -62,15 +68,26 @@ ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
   return run_program(options);
 }
 
-const JobFiles& uninterrupted_files() {
-  static const JobFiles files = [] {
+struct UninterruptedRun {
+  JobFiles files;
+  int run_ms = 0;  // how long the whole run took on this machine, start to end
+};
+
+const UninterruptedRun& uninterrupted_run() {
+  static const UninterruptedRun run = [] {
     TemporaryDirectory directory;
+    const auto start = std::chrono::steady_clock::now();
     const ProcessResult result = run_once(directory, -1);
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exit_code, 0) << result.errors;
-    return files_of(directory);
+    return UninterruptedRun{
+        files_of(directory),
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())};
   }();
-  return files;
+  return run;
 }
+
+const JobFiles& uninterrupted_files() { return uninterrupted_run().files; }
 
 void finish_job(const TemporaryDirectory& directory) {
   for (int run = 0; run < 40; ++run) {
@@ -96,10 +113,14 @@ TEST(JobCycleTest, ResumedCompleteJobWritesTheSameFilesAgain) {
 TEST(JobCycleTest, KeysAtRandomMomentsThenResumedGiveTheUninterruptedFiles) {
   TemporaryDirectory directory;
   std::mt19937 random(20261222);
+  // The moments are shares of the whole job's time here, so that as many keys land inside the
+  // scan on a fast machine as on a slow one.
+  const int latest_key_ms = std::max(1, uninterrupted_run().run_ms / 5);
   int stops = 0;
   for (int run = 0; run < 40; ++run) {
     if (file_exists(directory.file("job.dta")) && saved_row(directory) >= 480) break;
-    const ProcessResult result = run_once(directory, static_cast<int>(random() % 200));
+    const ProcessResult result =
+        run_once(directory, static_cast<int>(random() % static_cast<unsigned>(latest_key_ms)));
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     if (saved_row(directory) < 480) ++stops;
   }
@@ -114,7 +135,7 @@ TEST(JobCycleTest, TerminationSignalsSaveAResumableJob) {
   for (int stop_signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(stop_signal));
     TemporaryDirectory directory;
-    const ProcessResult result = run_once(directory, 200, {}, stop_signal);
+    const ProcessResult result = run_once(directory, 0, {}, stop_signal);
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     ASSERT_TRUE(file_exists(directory.file("job.pcx")));
     EXPECT_LT(saved_row(directory), 480);
@@ -125,9 +146,10 @@ TEST(JobCycleTest, TerminationSignalsSaveAResumableJob) {
 
 TEST(JobCycleTest, CtrlCDuringTheScanChangesNoFile) {
   TemporaryDirectory directory;
-  ASSERT_EQ(run_once(directory, 150).exit_code, 0);
+  ASSERT_EQ(run_once(directory, 0).exit_code, 0);
+  ASSERT_LT(saved_row(directory), 480);
   const JobFiles before = files_of(directory);
-  const ProcessResult result = run_once(directory, 150, {}, SIGINT);
+  const ProcessResult result = run_once(directory, 0, {}, SIGINT);
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_NE(result.output.find("^C\n"), std::string::npos) << result.output;
   EXPECT_EQ(files_of(directory).parameters, before.parameters);

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "job/fractal_params.h"
 #include "job/param_file.h"
 #include "support/process.h"
@@ -150,8 +147,13 @@ TEST(ProgramTest, MalformedParameterFileEndsWithCode2AndNamesTheWord) {
 
 TEST(ProgramTest, HeapThatRefusesTheTableIsRuntimeError203) {
   TemporaryDirectory directory;
-  const ProcessResult result =
-      run_job(directory, std::string(kQuickDialogue) + "y", {{"LYAPUNOV_HEAP_LIMIT", "64000"}});
+  ProcessOptions options;
+  options.program = testing_support::fault_program_path();
+  options.directory = directory.path();
+  options.arguments = {"job"};
+  options.input = std::string(kQuickDialogue) + "y";
+  options.environment = {{"LYAPUNOV_HEAP_LIMIT", "64000"}};
+  const ProcessResult result = run_program(options);
   EXPECT_EQ(result.exit_code, 203);
   EXPECT_NE(result.output.find("Runtime error 203 at "), std::string::npos) << result.output;
   EXPECT_FALSE(file_exists(directory.file("job.dta")));
@@ -164,10 +166,8 @@ TEST(ProgramTest, CtrlCAtAPromptSavesNothing) {
   options.arguments = {"job"};
   options.input = "2.5\n";
   options.keep_input_open = true;
-  options.while_running = [](pid_t child, int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(child, SIGINT);
-  };
+  options.run_callback_after_output = "amax : ";  // waiting for the line that never comes
+  options.while_running = [](pid_t child, int) { kill(child, SIGINT); };
   const ProcessResult result = run_program(options);
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;

@@ -185,7 +185,7 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
   struct Case {
     const char* what;
     const char* output;
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> fault_settings;
     const char* message;
   };
   const Case cases[] = {
@@ -224,7 +224,9 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
       const std::string before = listing(directory);
       std::vector<std::string> arguments = {"job", "--output", c.output};
       arguments.insert(arguments.end(), mode.begin(), mode.end());
-      const ProcessResult result = run_export(directory, arguments, c.environment);
+      const ProcessResult result =
+          c.fault_settings.empty() ? run_export(directory, arguments)
+                                   : run_export_with_faults(directory, arguments, c.fault_settings);
       EXPECT_EQ(result.exit_code, 3);
       EXPECT_EQ(result.errors, c.message);
       EXPECT_EQ(listing(directory), before);
@@ -236,8 +238,8 @@ TEST(ExportFailureTest, FailedExportKeepsTheEarlierFile) {
   TemporaryDirectory directory;
   put_job(directory);
   write_file(directory.file("out.png"), "the earlier picture");
-  const ProcessResult result = run_export(directory, {"job", "-o", "out.png", "--size", "640x480"},
-                                          {{"LYAPUNOV_FAULT_WRITE", "5"}});
+  const ProcessResult result = run_export_with_faults(
+      directory, {"job", "-o", "out.png", "--size", "640x480"}, {{"LYAPUNOV_FAULT_WRITE", "5"}});
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(read_file(directory.file("out.png")), "the earlier picture");
   EXPECT_EQ(listing(directory), "job.dta\njob.pcx\nout.png\n");
@@ -253,11 +255,12 @@ TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
     SCOPED_TRACE(strsignal(signal_number));
     TemporaryDirectory directory;
     put_job(directory);
-    // The sample job, 400 iterations, at 16 times its pixels.
+    // The sample job at 16 times its pixels and 10 times its iterations: seconds of work on
+    // any machine, so that the signal always comes during the render.
     write_parameter_file(
         directory.file("slow.dta"),
         {" 2.50000000000000E+0000", " 3.40000000000000E+0000", " 3.40000000000000E+0000",
-         " 4.00000000000000E+0000", "0", "0", "AB", " 5.00000000000000E-0001", "400"});
+         " 4.00000000000000E+0000", "0", "0", "AB", " 5.00000000000000E-0001", "4000"});
     ProcessOptions options;
     options.program = LYAPUNOV_EXPORT_BINARY;
     options.directory = directory.path();
@@ -307,7 +310,8 @@ using testing_support::read_file;
 TEST(ExportFailureTest, NoMemoryForThePictureFileBufferGivesCode203) {
   TemporaryDirectory directory;
   put_job(directory);
-  const ProcessResult result = run_export(directory, {"job"}, {{"LYAPUNOV_HEAP_LIMIT", "1000"}});
+  const ProcessResult result =
+      run_export_with_faults(directory, {"job"}, {{"LYAPUNOV_HEAP_LIMIT", "1000"}});
   EXPECT_EQ(result.exit_code, 203);
   EXPECT_EQ(result.output.rfind("Runtime error 203 at ", 0), 0u) << result.output;
   EXPECT_EQ(listing(directory), "job.dta\njob.pcx\n");

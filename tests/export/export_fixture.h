@@ -41,15 +41,32 @@ struct JobValues {
   const char* iterations = "3";
 };
 
-inline ProcessResult run_export(const TemporaryDirectory& directory,
-                                std::vector<std::string> arguments,
-                                std::map<std::string, std::string> environment = {}) {
+inline ProcessResult run_export_build(const std::string& program,
+                                      const TemporaryDirectory& directory,
+                                      std::vector<std::string> arguments,
+                                      std::map<std::string, std::string> environment) {
   ProcessOptions options;
-  options.program = LYAPUNOV_EXPORT_BINARY;
+  options.program = program;
   options.directory = directory.path();
   options.arguments = std::move(arguments);
   options.environment = std::move(environment);
   return testing_support::run_program(options);
+}
+
+inline ProcessResult run_export(const TemporaryDirectory& directory,
+                                std::vector<std::string> arguments,
+                                std::map<std::string, std::string> environment = {}) {
+  return run_export_build(LYAPUNOV_EXPORT_BINARY, directory, std::move(arguments),
+                          std::move(environment));
+}
+
+// The export built with fault seams (see testing_support::fault_program_path), with the fault
+// settings in its environment.
+inline ProcessResult run_export_with_faults(const TemporaryDirectory& directory,
+                                            std::vector<std::string> arguments,
+                                            std::map<std::string, std::string> fault_settings) {
+  return run_export_build(LYAPUNOV_EXPORT_FAULTS_BINARY, directory, std::move(arguments),
+                          std::move(fault_settings));
 }
 
 // Runs lyapunov on a new job to the end (or, with stop_at_once, stops it at its first pixel).

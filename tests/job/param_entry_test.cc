@@ -1,5 +1,6 @@
 #include "job/param_entry.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -189,6 +190,22 @@ TEST(EnterParams, AsksAgainAfterARefusedEntry) {
     const FractalParams expected = {1, 2, 3, 4, 0, 0, "AB", 0.5f, 10};
     EXPECT_EQ(params, expected) << refused.prompt;
   }
+}
+
+// A test that types too little fails, and the dialogue it drives still comes back to it.
+TEST(EnterParams, AScriptThatRunsOutFailsTheTestInsteadOfEndingIt) {
+  for (const char* typed : {"", "2.5\n3.4\n", "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(typed)));
+    FakeConsole console;
+    console.add_input(typed);
+    FractalParams params = stale_record();
+    EXPECT_NONFATAL_FAILURE(enter_params(params), "read past the end of the console's script");
+    EXPECT_TRUE(console.script_exhausted());
+    EXPECT_EQ(console.clear_count(), 1);
+  }
+  FakeConsole console;
+  run_dialogue(console, "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny");
+  EXPECT_FALSE(console.script_exhausted());
 }
 
 }  // namespace

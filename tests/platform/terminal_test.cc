@@ -1,6 +1,7 @@
 // The console on a terminal: line input, key codes, the key test, raw mode and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,18 +132,30 @@ std::chrono::nanoseconds time_to_see_a_key(const PseudoTerminal& terminal, Termi
   return seen_after;
 }
 
+// The quickest of a few tries: a machine busy with other work may hold the test back once, but
+// a key test that does not look often enough is slow every time.
+std::chrono::nanoseconds quickest_time_to_see_a_key(const PseudoTerminal& terminal,
+                                                    TerminalConsole& console, KeyTest test,
+                                                    std::chrono::microseconds pause) {
+  std::chrono::nanoseconds quickest = std::chrono::nanoseconds::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // At the pace of a fast scan first: the pace given comes at once after such a run.
+    for (int i = 0; i < 1000000; ++i) key_waiting(console, test);
+    quickest = std::min(quickest, time_to_see_a_key(terminal, console, test, pause));
+  }
+  return quickest;
+}
+
 TEST(TerminalKeys, KeyTestNoticesKeysWhateverThePaceOfItsCalls) {
   for (const KeyTest test : {KeyTest::console, KeyTest::scan}) {
     SCOPED_TRACE(test == KeyTest::scan ? "the scan's key test" : "the console's key test");
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ok());
     TerminalConsole console(terminal.slave(), terminal.slave());
-    // At the pace of a fast scan, then slowed down at once to slow pixels after such a run:
-    // at most 64 of them pass before the clock is read again.
-    for (int i = 0; i < 1000000; ++i) key_waiting(console, test);
-    EXPECT_LT(time_to_see_a_key(terminal, console, test, 0us), 20ms);
-    for (int i = 0; i < 1000000; ++i) key_waiting(console, test);
-    EXPECT_LT(time_to_see_a_key(terminal, console, test, 1000us), 200ms);
+    // Slowed down to slow pixels after a fast run, at most 64 of them pass before the clock is
+    // read again.
+    EXPECT_LT(quickest_time_to_see_a_key(terminal, console, test, 0us), 20ms);
+    EXPECT_LT(quickest_time_to_see_a_key(terminal, console, test, 1000us), 200ms);
   }
 }
 

@@ -18,7 +18,9 @@ using testing_support::ProcessResult;
 using testing_support::read_file;
 using testing_support::TemporaryDirectory;
 
-// Heavy enough that several saves come before the kill, on any machine the tests run on.
+// Seconds of work on two threads, and a save every 50 ms: the saves the kill waits for come
+// within the first tenth of the scan, so that even a machine many times faster is still in it.
+// Under the sanitizers, several times slower, a lighter job does the same.
 const Answers kHeavyAnswers = {
     "2.5", "3.4", "3.4", "4", "AB", "0.5", testing_support::kSanitizedBuild ? "1000" : "8000"};
 
@@ -31,7 +33,7 @@ TEST(AutosaveKill, AKilledScanResumesFromItsLatestSave) {
   options.input = dialogue_input(kHeavyAnswers);
   options.keep_input_open = true;
   options.environment = job_environment();
-  options.environment["LYAPUNOV_AUTOSAVE"] = "0.2";
+  options.environment["LYAPUNOV_AUTOSAVE"] = "0.05";
   options.run_callback_after_output = "\a";  // the scan has begun
   options.while_running = [&](pid_t child, int) {
     // The saved position moves on while the scan runs; the kill comes after a few saves.

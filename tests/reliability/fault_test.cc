@@ -78,7 +78,7 @@ class SmallFileSystem {
 void put_interrupted_job(const std::string& directory) {
   static const JobFiles files = [] {
     TemporaryDirectory scratch;
-    const ProcessResult stopped = interrupted_long_job(scratch.path(), 0.2);
+    const ProcessResult stopped = job_stopped_part_way(scratch.path());
     EXPECT_EQ(stopped.exit_code, 0) << stopped.errors;
     return job_files_in(scratch.path());
   }();

@@ -167,10 +167,27 @@ inline WhileRunning key_after(double seconds) {
   };
 }
 
-// The long job as a run stopped by a key after the given time leaves it.
-inline testing_support::ProcessResult interrupted_long_job(const std::string& directory,
-                                                           double seconds_before_key) {
-  return run_job(directory, kLongAnswers, key_after(seconds_before_key));
+// Far too heavy to finish before a key on any machine: minutes of work on two threads.
+inline const Answers kFarTooHeavyAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "60000"};
+
+// Presses a key once the parameter file, saved during the scan, shows pixels done.
+inline WhileRunning key_once_pixels_are_saved(std::string parameter_file) {
+  return [parameter_file = std::move(parameter_file)](pid_t, int input) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
+      const std::optional<FractalParams> saved = read_parameter_file(parameter_file);
+      if (saved && pixels_done(*saved) > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const ssize_t ignored = ::write(input, "x", 1);
+    (void)ignored;
+  };
+}
+
+// A new job stopped by a key part way through its scan, however fast the machine is.
+inline testing_support::ProcessResult job_stopped_part_way(const std::string& directory) {
+  return run_job(directory, kFarTooHeavyAnswers, key_once_pixels_are_saved(directory + "/job.dta"),
+                 {{"LYAPUNOV_AUTOSAVE", "0.02"}});
 }
 
 }  // namespace reliability

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "job_fixture.h"
 #include "tmux_session.h"
@@ -112,9 +113,15 @@ std::optional<Moment> act(const Round& round, const Watcher& watcher, pid_t chil
   return std::nullopt;  // the save went by unseen; the run ended by itself
 }
 
+// The rounds are the same on every run unless another seed is asked for: LYAPUNOV_TEST_SEED=N
+// plays seed N, LYAPUNOV_TEST_SEED=random a fresh one. A failure names the seed it played.
+constexpr unsigned kDefaultSeed = 20261224;
+
 unsigned test_seed() {
-  if (const char* text = std::getenv("LYAPUNOV_TEST_SEED")) return std::strtoul(text, nullptr, 10);
-  return std::random_device{}();
+  const char* text = std::getenv("LYAPUNOV_TEST_SEED");
+  if (text == nullptr || *text == '\0') return kDefaultSeed;
+  if (std::string_view(text) == "random") return std::random_device{}();
+  return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
 }
 
 TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninterrupted) {

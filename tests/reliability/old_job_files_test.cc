@@ -218,6 +218,7 @@ TEST(UnsavableJobs, TheMessageStandsOnItsOwnLineBelowTheTerminalView) {
   TemporaryDirectory directory;
   write_file(directory.file("job.dta"), quick_parameters("\r\n", 0));
   PaneRun run = pane(directory.path(), {"job"});
+  run.program = testing_support::fault_program_path();
   run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}, {"LYAPUNOV_FAULT_WRITE", "1"}};
   TmuxSession session(run);
   EXPECT_EQ(session.wait_for_exit(), 2);

@@ -251,17 +251,16 @@ TEST_F(TerminalTest, CtrlCAtAPromptSavesNothing) {
 
 TEST_F(TerminalTest, CtrlCDuringTheScanLeavesBothFilesAsTheyWere) {
   TemporaryDirectory directory;
-  ASSERT_EQ(interrupted_long_job(directory.path(), 0.2).exit_code, 0);
+  ASSERT_EQ(job_stopped_part_way(directory.path()).exit_code, 0);
   const std::string parameters = read_file(directory.file("job.dta"));
   const std::string picture = read_file(directory.file("job.pcx"));
   ASSERT_FALSE(parameters.empty() || picture.empty());
 
-  // On one thread the rest of the job takes most of a second even with the fast engine; the
-  // Ctrl-C comes well before its end (before the scan begins is no different for the files).
+  // The rest of the job takes minutes; the Ctrl-C comes once the progress line shows the scan.
   PaneRun run = pane(directory.path(), {"job"});
-  run.environment = {{"LYAPUNOV_THREADS", "1"}};
+  run.environment = {{"LYAPUNOV_DISPLAY", "terminal"}};
   TmuxSession session(run);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(session.wait_for_text(" of 480, ")) << session.screen();
   session.press("C-c");
   ASSERT_EQ(session.wait_for_exit(), 255) << session.screen();
   EXPECT_NE(session.screen().find("^C"), std::string::npos) << session.screen();

@@ -26,6 +26,7 @@ using testing_support::shell_quoted;
 inline bool tmux_available() { return testing_support::have_program("tmux"); }
 
 struct PaneRun {
+  std::string program;                 // empty for program_path()
   std::string directory;               // where the program runs
   std::vector<std::string> arguments;  // after the program name
   std::map<std::string, std::string> environment;
@@ -53,7 +54,8 @@ class TmuxSession {
     for (const auto& [key, value] : run.environment) {
       environment += " " + key + "=" + shell_quoted(value);
     }
-    std::string program = shell_quoted(testing_support::program_path());
+    std::string program =
+        shell_quoted(run.program.empty() ? testing_support::program_path() : run.program);
     if (run.as_a_job) {
       program = "perl -MPOSIX -e " +
                 shell_quoted(

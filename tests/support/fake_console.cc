@@ -1,9 +1,23 @@
 #include "support/fake_console.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/exit_codes.h"
 #include "platform/program_end.h"
 
 namespace testing_support {
+namespace {
+
+// The answers after the script: a value every prompt of the dialogue takes, and its confirmation.
+constexpr std::string_view kLineAfterScript = "1";
+constexpr unsigned char kKeyAfterScript = 'y';
+// Code that keeps reading after this many answers would never come back to the test.
+constexpr long kMostReadsPastScript = 1000;
+
+}  // namespace
 
 FakeConsole::FakeConsole() { platform::set_console(this); }
 FakeConsole::~FakeConsole() { platform::set_console(nullptr); }
@@ -33,9 +47,15 @@ void FakeConsole::check_break() {
   platform::end_program(platform::kExitBreak);
 }
 
-void FakeConsole::input_exhausted() {
-  output_ += "\n";
-  platform::end_program(platform::kExitBreak);
+void FakeConsole::note_read_past_script() {
+  if (reads_past_script_++ == 0) {
+    ADD_FAILURE() << "the code read past the end of the console's script; output so far:\n"
+                  << output_;
+  }
+  if (reads_past_script_ > kMostReadsPastScript) {
+    std::fprintf(stderr, "the code keeps reading past the end of the console's script\n");
+    std::abort();
+  }
 }
 
 void FakeConsole::clear_screen() {
@@ -50,12 +70,12 @@ void FakeConsole::write(std::string_view text) {
 
 std::string FakeConsole::read_line() {
   check_break();
+  if (input_.empty()) {
+    note_read_past_script();
+    input_.insert(input_.end(), kLineAfterScript.begin(), kLineAfterScript.end());
+  }
   std::string line;
-  for (;;) {
-    if (input_.empty()) {
-      if (line.empty()) input_exhausted();
-      break;
-    }
+  while (!input_.empty()) {
     const unsigned char byte = input_.front();
     input_.pop_front();
     if (byte == '\r') {
@@ -81,7 +101,10 @@ bool FakeConsole::key_pressed() {
 
 unsigned char FakeConsole::read_key() {
   check_break();
-  if (input_.empty()) input_exhausted();
+  if (input_.empty()) {
+    note_read_past_script();
+    return kKeyAfterScript;
+  }
   const unsigned char byte = input_.front();
   input_.pop_front();
   ++keys_read_;

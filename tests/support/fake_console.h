@@ -1,5 +1,7 @@
 // A scripted console for tests: input bytes are queued up front or released after a number of
-// key tests, and everything written is recorded.
+// key tests, and everything written is recorded. Code that reads past the end of the script
+// fails the test, and gets the answers that end a dialogue ("1" for a line, "y" for a key) so
+// that it comes back to the test.
 #pragma once
 
 #include <deque>
@@ -40,12 +42,14 @@ class FakeConsole : public platform::Console {
   long line_ends_discarded() const { return line_ends_discarded_; }
   bool bios_output() const { return bios_output_; }
   std::size_t pending_input() const { return input_.size(); }
+  // Whether anything read past the end of the script.
+  bool script_exhausted() const { return reads_past_script_ > 0; }
 
  private:
   void release_due_keys();
   void check_break();
-  // Reading past the end of the script ends the program as the real console does at end of input.
-  [[noreturn]] void input_exhausted();
+  // Counts a read past the end of the script, which the first time fails the test.
+  void note_read_past_script();
 
   std::deque<unsigned char> input_;
   std::string delayed_keys_;
@@ -56,6 +60,7 @@ class FakeConsole : public platform::Console {
   long keys_read_ = 0;
   long line_ends_discarded_ = 0;
   bool bios_output_ = false;
+  long reads_past_script_ = 0;
 };
 
 }  // namespace testing_support

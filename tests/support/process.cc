@@ -17,6 +17,7 @@
 namespace testing_support {
 
 std::string program_path() { return LYAPUNOV_BINARY; }
+std::string fault_program_path() { return LYAPUNOV_FAULTS_BINARY; }
 
 namespace {
 

@@ -44,6 +44,10 @@ struct ProcessOptions {
 
 // The program under test, as built beside the tests.
 std::string program_path();
+// The same program built with fault seams for the tests: a file system whose writes fail from
+// the LYAPUNOV_FAULT_WRITE-th on, a kill after the LYAPUNOV_FAULT_KILL_AFTER_RENAME-th rename,
+// a heap that supplies no block above LYAPUNOV_HEAP_LIMIT bytes.
+std::string fault_program_path();
 
 ProcessResult run_program(const ProcessOptions& options);
 
