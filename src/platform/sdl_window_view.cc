@@ -232,7 +232,8 @@ class WindowView : public LiveViewBackend {
 
   void draw(const FrameImage& image) {
     const std::size_t needed_bytes =
-        static_cast<std::size_t>(image.height - 1) * image.bytes_per_line + image.width * 3u;
+        static_cast<std::size_t>(image.height - 1) * image.bytes_per_line +
+        static_cast<std::size_t>(image.width) * 3;
     if (image.memory == nullptr || image.memory_bytes < needed_bytes) return;
     // The surface has the drawable's size in pixels, also on a HiDPI screen.
     SDL_Surface* target = sdl->SDL_GetWindowSurface(window_);

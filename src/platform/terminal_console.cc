@@ -93,8 +93,8 @@ void TerminalConsole::start() {
   struct termios before {};
   if (tcgetattr(input_fd_, &before) != 0) return;
   struct termios raw = before;
-  raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   // Output keeps its processing, so that a line end shows as CR LF whoever writes it.
   raw.c_oflag |= OPOST | ONLCR;
   raw.c_cc[VMIN] = 1;

@@ -34,7 +34,8 @@ void average_samples(const FrameImage& image, const std::vector<PixelSpan>& colu
     const std::size_t pixels_held = (image.memory_bytes - row_start) / 3;
     const std::uint8_t* row = image.memory + row_start;
     for (std::size_t sample = 0; sample < columns.size(); ++sample) {
-      const int end = static_cast<int>(std::min<std::size_t>(columns[sample].end, pixels_held));
+      const int end = static_cast<int>(
+          std::min<std::size_t>(static_cast<std::size_t>(columns[sample].end), pixels_held));
       std::uint32_t* sum = &sums[3 * sample];
       for (int x = columns[sample].first; x < end; ++x) {
         sum[0] += row[3 * x];
@@ -63,7 +64,8 @@ void line_colours(const FrameImage& image, const TerminalLayout& layout,
   out.resize(6 * columns.size());
   for (const int half : {0, 1}) {
     const PixelSpan rows = sample_span(2 * line + half, layout.picture_pixel_rows, image.height);
-    average_samples(image, columns, rows, sums, out.data() + half * 3 * columns.size());
+    average_samples(image, columns, rows, sums,
+                    out.data() + static_cast<std::size_t>(half) * 3 * columns.size());
   }
 }
 

@@ -64,7 +64,7 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
   CellColour at(int x, int y) const {
-    const unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    const unsigned char* pixel = &rgb[static_cast<std::size_t>(y * width + x) * 3];
     return {pixel[0], pixel[1], pixel[2]};
   }
 };
@@ -148,7 +148,7 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
                                        [&](int x, int y) { return picture.at(x, y); });
   const auto shows_average = [&](const CellColour& colour, int column, int sample_row) {
     return colour ==
-           averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
+           averages[static_cast<std::size_t>(sample_row * layout.picture_columns + column)];
   };
   int coloured_cells = 0, wrong_cells = 0;
   for (int line = kScrolledLines; line < layout.picture_pixel_rows / 2; ++line) {

@@ -138,7 +138,8 @@ void draw_picture(ColourOf colour_of) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const CellColour colour = colour_of(x, y);
-      std::uint8_t* pixel = &linear[x * 3 + y * pitch];
+      std::uint8_t* pixel =
+          &linear[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(y) * pitch];
       pixel[0] = static_cast<std::uint8_t>(colour.blue);
       pixel[1] = static_cast<std::uint8_t>(colour.green);
       pixel[2] = static_cast<std::uint8_t>(colour.red);

@@ -53,8 +53,8 @@ TEST(PcKeys, DifferentKeysNeverShareAScanCode) {
 }
 
 TEST(PcKeys, SequencesNamingNoPcKeyGiveNone) {
-  for (const unsigned char letter : {'E', 'G', 'a', 'z', '~', '@'}) {
-    EXPECT_EQ(scan_code_of_escape_letter(letter), 0) << letter;
+  for (const char letter : {'E', 'G', 'a', 'z', '~', '@'}) {
+    EXPECT_EQ(scan_code_of_escape_letter(static_cast<unsigned char>(letter)), 0) << letter;
   }
   for (const int number : {0, 9, 10, 16, 22, 25, 99}) {
     EXPECT_EQ(scan_code_of_escape_number(number), 0) << number;

@@ -46,7 +46,7 @@ using Colour = std::array<std::uint8_t, 3>;  // red, green, blue
 // A 640 x 480 picture decoded from a picture file: rows of three run-length encoded plane rows.
 struct Picture {
   std::vector<Colour> pixels = std::vector<Colour>(kWidth * kHeight);
-  const Colour& at(int x, int y) const { return pixels[y * kWidth + x]; }
+  const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
   bool operator==(const Picture&) const = default;
 };
 
@@ -69,7 +69,11 @@ inline std::optional<Picture> decode_picture(const std::string& file) {
           count = code & 0x3F;
           value = static_cast<std::uint8_t>(file[at++]);
         }
-        for (; count > 0 && x < kWidth; --count, ++x) picture.pixels[y * kWidth + x][plane] = value;
+        for (; count > 0 && x < kWidth; --count, ++x) {
+          picture
+              .pixels[static_cast<std::size_t>(y * kWidth + x)][static_cast<std::size_t>(plane)] =
+              value;
+        }
       }
     }
   }
@@ -98,7 +102,8 @@ inline long pixels_done(const FractalParams& params) {
 // so a picture file is compared in full.
 inline bool same_pixels_before(const Picture& picture, const Picture& reference, long count) {
   for (long i = 0; i < count; ++i) {
-    if (picture.pixels[i] != reference.pixels[i]) return false;
+    const auto at = static_cast<std::size_t>(i);
+    if (picture.pixels[at] != reference.pixels[at]) return false;
   }
   return true;
 }

@@ -141,7 +141,8 @@ TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninte
 
   for (int i = 0; i < kRounds; ++i) {
     Round round{static_cast<Plan>(random() % static_cast<int>(Plan::kCount)),
-                0.03 + (random() % 200) / 1000.0, static_cast<int>(random() % 3000)};
+                0.03 + static_cast<double>(random() % 200) / 1000.0,
+                static_cast<int>(random() % 3000)};
     // The parameter file and the renames take microseconds: kill as soon as they show.
     if (round.plan == Plan::kKillAtParameterStage || round.plan == Plan::kKillAtRenames) {
       round.extra_microseconds = 0;

@@ -306,7 +306,7 @@ TEST_F(TerminalTest, TerminalViewShowsThePicture) {
         return CellColour{c[0], c[1], c[2]};
       });
   const auto average = [&](int sample_row, int column) {
-    return averages[static_cast<std::size_t>(sample_row) * layout.picture_columns + column];
+    return averages[static_cast<std::size_t>(sample_row * layout.picture_columns + column)];
   };
   int compared = 0, wrong = 0;
   std::set<std::tuple<int, int, int>> colours;

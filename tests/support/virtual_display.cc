@@ -25,7 +25,7 @@ Image read_ppm(const std::string& text) {
                   &header_bytes) != 3 ||
       maximum != 255)
     return {};
-  const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * 3;
+  const std::size_t bytes = static_cast<std::size_t>(image.width * image.height) * 3;
   const std::size_t start = static_cast<std::size_t>(header_bytes) + 1;  // one blank follows
   if (text.size() != start + bytes) return {};
   image.rgb.assign(text.begin() + static_cast<long>(start), text.end());

@@ -35,7 +35,7 @@ struct Image {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;  // row-major, red-green-blue per pixel
   const std::uint8_t* at(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return &rgb[static_cast<std::size_t>(y * width + x) * 3];
   }
 };
 
