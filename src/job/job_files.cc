@@ -68,6 +68,28 @@ bool find_one(std::string& name, std::string& error) {
   return false;
 }
 
+// The parameter file written to its staging file, and that renamed into place.
+bool stage_parameter_file(const std::string& target, const FractalParams& params,
+                          std::string& error) {
+  const std::string stage = target + kStagingSuffix;
+  if (!target_is_replaceable(target, error)) return false;
+  if (save_params(stage, params) != 0) {
+    error = about_target(param_file_error(), stage, target);
+    platform::file_system().remove(stage);
+    return false;
+  }
+  return true;
+}
+
+bool put_parameter_file_in_place(const std::string& target, std::string& error) {
+  platform::FileSystem& files = platform::file_system();
+  const std::string stage = target + kStagingSuffix;
+  if (files.rename(stage, target)) return true;
+  error = target + ": cannot replace: " + files.last_error();
+  files.remove(stage);
+  return false;
+}
+
 }  // namespace
 
 JobFileNames job_file_names(const std::string& job_name) {
@@ -93,12 +115,7 @@ bool save_job_files(const JobFileNames& names, const FractalParams& params, std:
   const std::string parameter_stage = names.parameter_file + kStagingSuffix;
   const std::string picture_stage = names.picture_file + kStagingSuffix;
 
-  if (!target_is_replaceable(names.parameter_file, error)) return false;
-  if (save_params(parameter_stage, params) != 0) {
-    error = about_target(param_file_error(), parameter_stage, names.parameter_file);
-    files.remove(parameter_stage);
-    return false;
-  }
+  if (!stage_parameter_file(names.parameter_file, params, error)) return false;
   // Checked only now, so that the parameter file is still written before the picture file;
   // both are checked before either is replaced.
   if (!target_is_replaceable(names.picture_file, error)) {
@@ -118,10 +135,11 @@ bool save_job_files(const JobFileNames& names, const FractalParams& params, std:
     files.remove(parameter_stage);
     return false;
   }
-  if (!files.rename(parameter_stage, names.parameter_file)) {
-    error = names.parameter_file + ": cannot replace: " + files.last_error();
-    files.remove(parameter_stage);
-    return false;
-  }
-  return true;
+  return put_parameter_file_in_place(names.parameter_file, error);
+}
+
+bool save_parameter_file(const JobFileNames& names, const FractalParams& params,
+                         std::string& error) {
+  return stage_parameter_file(names.parameter_file, params, error) &&
+         put_parameter_file_in_place(names.parameter_file, error);
 }

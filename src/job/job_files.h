@@ -29,3 +29,8 @@ bool job_files_can_be_saved(const JobFileNames& names, std::string& error);
 // done; a failure leaves both previous files as they were. Returns false with a message
 // naming the file and the reason.
 bool save_job_files(const JobFileNames& names, const FractalParams& params, std::string& error);
+
+// Writes the parameter file alone, through a staging file beside it: a new job's, whose picture
+// does not exist yet. Returns false with a message naming the file and the reason.
+bool save_parameter_file(const JobFileNames& names, const FractalParams& params,
+                         std::string& error);

@@ -7,6 +7,7 @@
 #include "engine/log_table.h"
 #include "engine/scan.h"
 #include "job/autosave.h"
+#include "job/explore.h"
 #include "job/job_files.h"
 #include "job/param_entry.h"
 #include "job/param_file.h"
@@ -63,7 +64,7 @@ int run_program(int argument_count, char** arguments) {
   const std::int64_t autosave_interval_ms = platform::autosave_interval_ms();
   platform::console_start_up();
 
-  const std::string job_name = job_name_from(argument_count, arguments);
+  std::string job_name = job_name_from(argument_count, arguments);
   platform::live_view_set_job_name(job_name);
   JobFileNames names;
   std::string error;
@@ -87,30 +88,37 @@ int run_program(int argument_count, char** arguments) {
     require_vesa();
   }
 
-  platform::console().switch_to_bios_output();
-  auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
-  build_log_table(*table);
-  active_log_table = table;
-  platform::console().write("\a");
+  // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
+  explore_begin();
+  for (;;) {
+    platform::console().switch_to_bios_output();
+    auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
+    build_log_table(*table);
+    active_log_table = table;
+    platform::console().write("\a");
 
-  // While the scan waits for rows, the rows it has finished are coded for the picture file.
-  pcx_forget_rows_ahead();
-  set_scan_idle_work(&pcx_code_row_ahead);
-  autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
-  set_scan_checkpoint(&autosave_checkpoint);
-  render_picture(params);
-  set_scan_checkpoint(nullptr);
-  autosave_end();
-  set_scan_idle_work(nullptr);
+    // While the scan waits for rows, the rows it has finished are coded for the picture file.
+    pcx_forget_rows_ahead();
+    set_scan_idle_work(&pcx_code_row_ahead);
+    autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
+    set_scan_checkpoint(&autosave_checkpoint);
+    render_picture(params);
+    set_scan_checkpoint(nullptr);
+    autosave_end();
+    set_scan_idle_work(nullptr);
 
-  active_log_table = nullptr;
-  platform::heap_return(table);
+    active_log_table = nullptr;
+    platform::heap_return(table);
 
-  platform::live_view_hold_picture();
-  if (!save_job_files(names, params, error)) end_for_job_file(error);
-  platform::live_view_keep_until_dismissed(job_outcome(params) +
-                                           " - a key or a click closes the window");
+    platform::live_view_hold_picture();
+    if (!save_job_files(names, params, error)) end_for_job_file(error);
+    const NextView next = explore_next_view(job_name, names, params, error);
+    if (next == NextView::kFailed) end_for_job_file(error);
+    if (next == NextView::kNone) break;
+    require_vesa();  // a new job's scan starts on a cleared screen
+  }
   platform::live_view_close();
+  explore_end();
   if (!picture_problem.empty()) {
     std::fflush(stdout);
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",

@@ -282,7 +282,8 @@ class TerminalView : public LiveViewBackend {
     write_all(painter_.next_frame(image, size, status));
   }
 
-  void collect_keys(std::deque<unsigned char>&) override {}  // the console reads the terminal
+  // The console reads the terminal, mouse reports included.
+  void collect_input(std::deque<unsigned char>&, std::deque<PointerRequest>&) override {}
 
   void close(const FrameImage& image, std::string_view status) override {
     present(image, true, status, true);
