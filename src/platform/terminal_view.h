@@ -44,6 +44,11 @@ struct PixelSpan {
 };
 PixelSpan sample_span(int index, int count, int size);
 
+// The picture pixels the cell at 0-based `column`, `row` of the screen shows, both halves: false
+// for a cell outside the picture, unless `clamp` takes the nearest cell of the picture.
+bool cell_pixels(const TerminalLayout& layout, int width, int height, int column, int row,
+                 bool clamp, PixelSpan& x, PixelSpan& y);
+
 // Turns frames into terminal output, each half cell the average colour of the pixels it covers,
 // redrawing only the text lines that changed since the previous frame (everything after a
 // change of size).
@@ -52,6 +57,8 @@ class TerminalPainter {
   std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
   // The cursor's home when the painter is done: the start of the status line.
   int status_row() const { return layout_.status_row; }
+  // Where the latest frame put the picture.
+  const TerminalLayout& layout() const { return layout_; }
 
  private:
   bool painted_ = false;

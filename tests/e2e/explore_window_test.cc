@@ -13,11 +13,14 @@
 
 #include "platform/live_view_backend.h"
 #include "support/process.h"
+#include "support/view_bounds.h"
 #include "support/virtual_display.h"
 
 namespace {
 
+using testing_support::exact_view_bounds;
 using testing_support::file_exists;
+using testing_support::file_lines;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::read_file;
@@ -27,62 +30,6 @@ using testing_support::VirtualDisplay;
 using testing_support::window_titled;
 
 constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny";
-
-std::vector<std::string> file_lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::istringstream in(read_file(path));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The bounds of a view worked out with exact fractions, from the bounds of the job's parameter
-// file, in the file's form: `view` is "in x1 y1 x2 y2" (the frame's pixels, inclusive) or
-// "out x y" (the pixel the new rectangle is centred on).
-std::vector<std::string> exact_view_bounds(const std::string& parameter_file,
-                                           const std::string& view) {
-  const std::vector<std::string> job = file_lines(parameter_file);
-  if (job.size() < 4) return {};
-  static const char* const kScript = R"(
-import sys
-from fractions import Fraction as F
-amin, amax, bmin, bmax = (F(v.strip()) for v in sys.argv[1:5])
-kind, *n = sys.argv[5:]
-n = [int(v) for v in n]
-w, h = amax - amin, bmax - bmin
-if kind == 'in':
-    x1, x2 = sorted((n[0], n[2])); y1, y2 = sorted((n[1], n[3]))
-    bounds = (amin + x1 * w / 640, amin + (x2 + 1) * w / 640,
-              bmax - (y2 + 1) * h / 480, bmax - y1 * h / 480)
-else:
-    ca = amin + (n[0] + F(1, 2)) * w / 640
-    cb = bmax - (n[1] + F(1, 2)) * h / 480
-    bounds = (ca - w, ca + w, cb - h, cb + h)
-def form(q):
-    sign = '-' if q < 0 else ' '
-    q = abs(q)
-    if q == 0:
-        return ' 0.00000000000000E+0000'
-    e = 0
-    while q >= F(10) ** (e + 1): e += 1
-    while q < F(10) ** e: e -= 1
-    m = round(q / F(10) ** (e - 14))
-    if m == 10 ** 15:
-        m //= 10; e += 1
-    d = str(m)
-    return '%s%s.%sE%s%04d' % (sign, d[0], d[1:], '+' if e >= 0 else '-', abs(e))
-for b in bounds: print(form(b))
-)";
-  std::string command = "python3 -c " + testing_support::shell_quoted(kScript);
-  for (int i = 0; i < 4; ++i) command += " " + testing_support::shell_quoted(job[i]);
-  command += " " + view;
-  std::vector<std::string> bounds;
-  std::istringstream in(testing_support::command_output(command));
-  for (std::string line; std::getline(in, line);) bounds.push_back(line);
-  return bounds;
-}
 
 // Waits up to ten seconds for a file to appear.
 bool file_appears(const std::string& path) {
