@@ -49,6 +49,9 @@ NextView explore_next_view(std::string& job_name, JobFileNames& names, FractalPa
     request = platform::live_view_take_pointer_request();
   }
   if (!request) return NextView::kNone;
+  // One view at a time: requests made before this one was taken up are dropped with it.
+  while (platform::live_view_take_pointer_request()) {
+  }
 
   const std::optional<std::string> view_name = next_view_name(job_name);
   if (!view_name) {

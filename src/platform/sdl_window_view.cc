@@ -207,6 +207,7 @@ class WindowView : public LiveViewBackend {
   // around the point. A left click that frames too little is a click, as is any other button;
   // without a frame shaper every press is one.
   Pointer pointer_event(const SDL_Event& event, std::deque<PointerRequest>& requests) {
+    if (window_ == nullptr) return Pointer::kNothing;
     const FrameShaper shaper = live_view_frame_shaper();
     PixelArea at;
     switch (event.type) {
