@@ -1,5 +1,6 @@
 // The live view in a window of its own, through SDL2: the picture scaled to the window's size,
-// and after the save the finished picture until the user dismisses it. Everything runs on the
+// and after the save the finished picture until the user dismisses it; a drag over the picture
+// (drawn as a frame) or a right click asks for another view. Everything runs on the
 // program's one thread, from the key test; SDL's own signal handlers stay off so that the
 // console keeps Ctrl-Break and the stop signals.
 

@@ -1,5 +1,6 @@
 // The picture on a terminal: 24-bit colour upper-half blocks, each text cell showing two samples
-// (foreground the upper one, background the lower one), scaled to fit above a status line.
+// (foreground the upper one, background the lower one), scaled to fit above a status line. While
+// the view is up and standard input is the terminal, the terminal reports the mouse.
 #pragma once
 
 #include <cstddef>

@@ -186,7 +186,8 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
 }
 
 // A drag over the picture in SGR mouse reports stops the scan as a key does and goes on with a
-// job of the frame: the pixels of the cells from the first to the last, kept at 4:3. The
+// job of the frame: the pixels of the cells from the first to the last, kept at 4:3; a right
+// click goes on with the job around the middle pixel of its cell. The
 // terminal reports the mouse while the view is up and no longer once the program has ended,
 // whichever way it ends.
 TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithTheRun) {
@@ -226,6 +227,9 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
     // terminal reports a left drag.
     pane.send_bytes("\x1b[<0;11;3M\x1b[<32;20;6M\x1b[<32;30;10M\x1b[<0;30;10m");
     ASSERT_TRUE(pane.wait_for(status_of("slow-1"), std::chrono::seconds(30))) << pane.text();
+    // A right click on the cell at column 40, line 12.
+    pane.send_bytes("\x1b[<2;40;12M\x1b[<2;40;12m");
+    ASSERT_TRUE(pane.wait_for(status_of("slow-1-1"), std::chrono::seconds(30))) << pane.text();
     pane.send_bytes(ending.key);
     const std::string exit_text = "exit=" + std::to_string(ending.exit_code);
     ASSERT_TRUE(
@@ -247,6 +251,16 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
                   directory.file("slow.dta"),
                   "in " + std::to_string(frame.x1) + " " + std::to_string(frame.y1) + " " +
                       std::to_string(frame.x2) + " " + std::to_string(frame.y2)));
+    platform::PixelSpan clicked_x, clicked_y;
+    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 39, 11, false, clicked_x, clicked_y));
+    const std::vector<std::string> out =
+        testing_support::file_lines(directory.file("slow-1-1.dta"));
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
+              testing_support::exact_view_bounds(
+                  directory.file("slow-1.dta"),
+                  "out " + std::to_string((clicked_x.first + clicked_x.end - 1) / 2) + " " +
+                      std::to_string((clicked_y.first + clicked_y.end - 1) / 2)));
     const std::vector<std::string> slow = testing_support::file_lines(directory.file("slow.dta"));
     ASSERT_EQ(slow.size(), 9u);
     EXPECT_NE(slow[5], "480") << "the drag stopped the scan";
