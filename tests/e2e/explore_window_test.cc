@@ -2,6 +2,7 @@
 // a new job, a right click makes one twice as wide and high around the point, and the run goes
 // on with the new job in the same window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -238,6 +239,22 @@ TEST_F(ExploreWindow, ADragStopsTheScanAsAKeyAndATinyDragIsAClick) {
     EXPECT_EQ(result.exit_code, 0) << result.errors;
     EXPECT_FALSE(file_exists(directory.file("sample-1.dta")));
   }
+}
+
+// A view whose job could not be kept ends the run with exit code 2 and the reason; the job it
+// was to leave is saved all the same.
+TEST_F(ExploreWindow, AViewWhoseFilesCannotBeWrittenEndsTheRunWithCode2) {
+  const TemporaryDirectory directory;
+  ASSERT_EQ(mkdir(directory.file("sample-1.pcx").c_str(), 0755), 0);
+  const ProcessResult result = run_in_window(directory, "sample", kSampleDialogue, [&](pid_t) {
+    const std::string id = complete_window("sample");
+    ASSERT_FALSE(id.empty());
+    trimmed_output(drag(id, 100, 37, 200, 60));
+  });
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.errors, "lyapunov: sample-1.pcx: cannot create: Is a directory\n");
+  EXPECT_FALSE(file_exists(directory.file("sample-1.dta")));
+  EXPECT_EQ(file_lines(directory.file("sample.dta"))[5], "480");
 }
 
 }  // namespace
