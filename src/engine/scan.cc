@@ -72,7 +72,8 @@ void render_picture(FractalParams& params, const ScanOptions& options) {
         vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);
       }
       // The position stays on the pixel just written, so a resumed scan writes it once more.
-      if (key_ends_scan(console)) return;
+      // A pointer request (a view asked for with the mouse) ends the scan as a key does.
+      if (key_ends_scan(console) || platform::live_view_pointer_request_waiting()) return;
       if (--pixels_to_checkpoint == 0) {
         pixels_to_checkpoint = kCheckpointPixels;
         if (checkpoint != nullptr) checkpoint(params);

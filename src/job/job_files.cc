@@ -54,6 +54,30 @@ std::optional<FileFailure> find_one(std::string& name) {
                      candidates + "; rename all but one"};
 }
 
+// The parameter file written to its staging file, and that renamed into place.
+std::optional<FileFailure> stage_parameter_file(const std::string& target,
+                                                const FractalParams& params) {
+  const std::string stage = target + kStagingSuffix;
+  if (auto failure = target_is_replaceable(target)) return failure;
+  FileFailure failure;
+  if (save_params(stage, params, &failure) != 0) {
+    // A failure of a staging file is told as a failure of the job file the user knows.
+    failure.file = target;
+    platform::file_system().remove(stage);
+    return failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> put_parameter_file_in_place(const std::string& target) {
+  platform::FileSystem& files = platform::file_system();
+  const std::string stage = target + kStagingSuffix;
+  if (files.rename(stage, target)) return std::nullopt;
+  FileFailure failure = platform::failure_of_latest_operation(target, "cannot replace");
+  files.remove(stage);
+  return failure;
+}
+
 }  // namespace
 
 JobFileNames job_file_names(const std::string& job_name) {
@@ -79,14 +103,7 @@ std::optional<FileFailure> save_job_files(const JobFileNames& names, const Fract
   const std::string parameter_stage = names.parameter_file + kStagingSuffix;
   const std::string picture_stage = names.picture_file + kStagingSuffix;
 
-  if (auto failure = target_is_replaceable(names.parameter_file)) return failure;
-  FileFailure failure;
-  if (save_params(parameter_stage, params, &failure) != 0) {
-    // A failure of a staging file is told as a failure of the job file the user knows.
-    failure.file = names.parameter_file;
-    files.remove(parameter_stage);
-    return failure;
-  }
+  if (auto failure = stage_parameter_file(names.parameter_file, params)) return failure;
   // Checked only now, so that the parameter file is still written before the picture file;
   // both are checked before either is replaced.
   if (auto picture_failure = target_is_replaceable(names.picture_file)) {
@@ -106,11 +123,11 @@ std::optional<FileFailure> save_job_files(const JobFileNames& names, const Fract
     files.remove(parameter_stage);
     return rename_failure;
   }
-  if (!files.rename(parameter_stage, names.parameter_file)) {
-    FileFailure rename_failure =
-        platform::failure_of_latest_operation(names.parameter_file, "cannot replace");
-    files.remove(parameter_stage);
-    return rename_failure;
-  }
-  return std::nullopt;
+  return put_parameter_file_in_place(names.parameter_file);
+}
+
+std::optional<FileFailure> save_parameter_file(const JobFileNames& names,
+                                               const FractalParams& params) {
+  if (auto failure = stage_parameter_file(names.parameter_file, params)) return failure;
+  return put_parameter_file_in_place(names.parameter_file);
 }

@@ -33,3 +33,8 @@ std::optional<platform::FileFailure> job_files_can_be_saved(const JobFileNames& 
 // file (never its staging file), and nothing when both are in place.
 std::optional<platform::FileFailure> save_job_files(const JobFileNames& names,
                                                     const FractalParams& params);
+
+// Writes the parameter file alone, through a staging file beside it: a new job's, whose picture
+// does not exist yet. Returns the failure, naming the file, and nothing when it is in place.
+std::optional<platform::FileFailure> save_parameter_file(const JobFileNames& names,
+                                                         const FractalParams& params);

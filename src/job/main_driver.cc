@@ -7,6 +7,7 @@
 #include "engine/log_table.h"
 #include "engine/scan.h"
 #include "job/autosave.h"
+#include "job/explore.h"
 #include "job/job_files.h"
 #include "job/param_entry.h"
 #include "job/param_file.h"
@@ -60,7 +61,7 @@ int run_program(int argument_count, char** arguments) {
   const std::int64_t autosave_interval_ms = platform::autosave_interval_ms();
   platform::console_start_up();
 
-  const std::string job_name = job_name_from(argument_count, arguments);
+  std::string job_name = job_name_from(argument_count, arguments);
   platform::live_view_set_job_name(job_name);
   JobFileNames names;
   if (const auto failure = find_job_files(job_name, names)) return end_for_job_file(*failure);
@@ -84,28 +85,37 @@ int run_program(int argument_count, char** arguments) {
     if (!require_vesa()) return platform::kExitNoDisplayMode;
   }
 
-  platform::console().switch_to_bios_output();
-  auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
-  build_log_table(*table);
-  platform::console().write("\a");
+  // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
+  explore_begin();
+  for (;;) {
+    platform::console().switch_to_bios_output();
+    auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
+    build_log_table(*table);
+    platform::console().write("\a");
 
-  ScanOptions scan;
-  scan.log_table = table;
-  // While the scan waits for rows, the rows it has finished are coded for the picture file.
-  pcx_forget_rows_ahead();
-  scan.idle_work = &pcx_code_row_ahead;
-  autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
-  scan.checkpoint = &autosave_checkpoint;
-  render_picture(params, scan);
-  autosave_end();
+    ScanOptions scan;
+    scan.log_table = table;
+    // While the scan waits for rows, the rows it has finished are coded for the picture file.
+    pcx_forget_rows_ahead();
+    scan.idle_work = &pcx_code_row_ahead;
+    autosave_begin(names, autosave_interval_ms, &platform::monotonic_ms);
+    scan.checkpoint = &autosave_checkpoint;
+    render_picture(params, scan);
+    autosave_end();
 
-  platform::heap_return(table);
+    platform::heap_return(table);
 
-  platform::live_view_hold_picture();
-  if (const auto failure = save_job_files(names, params)) return end_for_job_file(*failure);
-  platform::live_view_keep_until_dismissed(job_outcome(params) +
-                                           " - a key or a click closes the window");
+    platform::live_view_hold_picture();
+    if (const auto failure = save_job_files(names, params)) return end_for_job_file(*failure);
+    platform::FileFailure view_failure;
+    const NextView next = explore_next_view(job_name, names, params, view_failure);
+    if (next == NextView::kFailed) return end_for_job_file(view_failure);
+    if (next == NextView::kNone) break;
+    // A new job's scan starts on a cleared screen.
+    if (!require_vesa()) return platform::kExitNoDisplayMode;
+  }
   platform::live_view_close();
+  explore_end();
   if (picture_problem) {
     std::fflush(stdout);
     std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",

@@ -39,6 +39,8 @@ std::string status_text;
 std::string title = live_view_title({}, {});
 bool title_changed = true;
 std::deque<unsigned char> window_keys;
+std::deque<PointerRequest> pointer_requests;
+FrameShaper frame_shaper = nullptr;
 // The picture as it was before the save, once held.
 std::optional<std::vector<std::uint8_t>> held_picture;
 bool end_hook_registered = false;
@@ -190,9 +192,31 @@ void live_view_poll() {
   const Clock::time_point now = Clock::now();
   if (now < next_frame_due) return;
   next_frame_due = now + frame_interval;
-  view->collect_keys(window_keys);
+  view->collect_input(window_keys, pointer_requests);
   present_frame();
 }
+
+void live_view_set_frame_shaper(FrameShaper shaper) {
+  frame_shaper = shaper;
+  if (shaper == nullptr) pointer_requests.clear();
+}
+
+FrameShaper live_view_frame_shaper() { return frame_shaper; }
+
+bool live_view_pointer_request_waiting() { return !pointer_requests.empty(); }
+
+std::optional<PointerRequest> live_view_take_pointer_request() {
+  if (pointer_requests.empty()) return std::nullopt;
+  const PointerRequest request = pointer_requests.front();
+  pointer_requests.pop_front();
+  return request;
+}
+
+void live_view_terminal_mouse(const TerminalMouse& mouse) {
+  if (view != nullptr && frame_shaper != nullptr) view->terminal_mouse(mouse, pointer_requests);
+}
+
+bool live_view_on_terminal() { return view != nullptr && chosen_view == ViewKind::kTerminal; }
 
 bool live_view_key_waiting() { return !window_keys.empty(); }
 
@@ -228,10 +252,16 @@ void live_view_keep_until_dismissed(std::string_view status) {
   constexpr auto kLongestWait = std::chrono::milliseconds(20);
   window_keys.clear();
   present_frame();
-  while (!stop_request_untaken() && !break_pending()) {
-    if (view->wait_for_dismissal(kLongestWait)) return;
+  while (!stop_request_untaken() && !break_pending() && pointer_requests.empty()) {
+    if (view->wait_for_dismissal(kLongestWait, pointer_requests)) return;
     present_frame();
   }
+}
+
+void live_view_release_picture() {
+  if (!held_picture) return;
+  held_picture.reset();
+  frame_shown = false;
 }
 
 const std::string& live_view_status() { return status_text; }

@@ -3,8 +3,11 @@
 // works).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/pointer_request.h"
 
 namespace platform {
 
@@ -18,6 +21,13 @@ void live_view_poll();
 // Keys pressed in the window (closing the window counts as a key).
 bool live_view_key_waiting();
 unsigned char live_view_read_key();
+// Mouse requests over the picture, in the order made. They are no keys: the key test does not
+// see them; the scan ends on one as on a key. Taken only while a frame shaper is set.
+void live_view_set_frame_shaper(FrameShaper shaper);
+bool live_view_pointer_request_waiting();
+std::optional<PointerRequest> live_view_take_pointer_request();
+// A mouse report read by the console from the terminal, for the terminal view.
+void live_view_terminal_mouse(const TerminalMouse& mouse);
 // Progress of the scan, shown in the window's title or the terminal view's status line.
 void live_view_set_status(std::string_view text);
 // The status last set (read by tests).
@@ -27,9 +37,13 @@ const std::string& live_view_status();
 // reach it.
 void live_view_hold_picture();
 // After the job files are written: a window stays open, showing the picture and `status` in
-// its title, until a key or a click in it, its closing, SIGTERM, SIGHUP or Ctrl-C. With the
-// terminal view or none it returns at once.
+// its title, until a key or a click in it, its closing, SIGTERM, SIGHUP or Ctrl-C, or a pointer
+// request (a drag or a right click). With the terminal view or none it returns at once.
 void live_view_keep_until_dismissed(std::string_view status);
+// The view shows the display memory again, no longer the copy held for the save.
+void live_view_release_picture();
+// Whether the view draws on the terminal (text written there would land in the picture).
+bool live_view_on_terminal();
 // Presents the last frame and closes a window; the terminal view stays on the screen.
 void live_view_close();
 // At start-up: clears a terminal view left by an earlier run (the text mode comes back).

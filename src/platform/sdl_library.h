@@ -19,6 +19,7 @@ namespace platform {
   X(SDL_DestroyWindow)                  \
   X(SDL_SetWindowTitle)                 \
   X(SDL_GetWindowSurface)               \
+  X(SDL_GetWindowSize)                  \
   X(SDL_UpdateWindowSurface)            \
   X(SDL_PollEvent)                      \
   X(SDL_CreateRGBSurfaceWithFormatFrom) \

@@ -1,9 +1,12 @@
 // The live view in a window of its own, through SDL2: the picture scaled to the window's size,
-// and after the save the finished picture until the user dismisses it. Everything runs on the
+// and after the save the finished picture until the user dismisses it; a drag over the picture
+// (drawn as a frame) or a right click asks for another view. Everything runs on the
 // program's one thread, from the key test; SDL's own signal handlers stay off so that the
 // console keeps Ctrl-Break and the stop signals.
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/live_view_backend.h"
 #include "platform/pc_keys.h"
+#include "platform/pointer_drag.h"
 #include "platform/sdl_library.h"
 #include "platform/window_layout.h"
 
@@ -19,6 +23,8 @@ namespace {
 
 constexpr auto kWindowFrameInterval = std::chrono::milliseconds(16);  // about 60 per second
 constexpr unsigned char kKeyForClosedWindow = 27;
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
 
 bool video_started = false;
 // Set once the library is loaded; every SDL call of this file goes through it.
@@ -149,9 +155,11 @@ class WindowView : public LiveViewBackend {
     draw(image);
   }
 
-  void collect_keys(std::deque<unsigned char>& keys) override {
+  void collect_input(std::deque<unsigned char>& keys,
+                     std::deque<PointerRequest>& requests) override {
     SDL_Event event;
     while (sdl->SDL_PollEvent(&event) != 0) {
+      pointer_event(event, requests);
       switch (event.type) {
         case SDL_KEYDOWN:
           key_down(event.key.keysym, keys);
@@ -174,14 +182,17 @@ class WindowView : public LiveViewBackend {
 
   bool keeps_finished_picture() const override { return window_ != nullptr; }
 
-  bool wait_for_dismissal(std::chrono::milliseconds longest) override {
+  bool wait_for_dismissal(std::chrono::milliseconds longest,
+                          std::deque<PointerRequest>& requests) override {
     if (window_ == nullptr) return true;
     // Polled, not waited for: SDL 2.26's wait sends the window a wake-up event from a second
     // connection, which the X server may see after the window is gone, and Xlib then ends the
     // program over the error.
     SDL_Event event;
-    while (sdl->SDL_PollEvent(&event) != 0)
-      if (dismisses(event)) return true;
+    while (sdl->SDL_PollEvent(&event) != 0) {
+      if (pointer_event(event, requests) == Pointer::kClick || dismisses(event)) return true;
+      if (!requests.empty()) return false;
+    }
     std::this_thread::sleep_for(longest);
     return false;
   }
@@ -192,13 +203,103 @@ class WindowView : public LiveViewBackend {
   }
 
  private:
-  // A fresh key press (a held key's repeats do not count) or a click ends the wait, as does
-  // closing the window.
+  enum class Pointer { kNothing, kClick };
+
+  // Mouse buttons over the picture: a left drag frames a new view, a right click asks for one
+  // around the point. A left click that frames too little is a click, as is any other button;
+  // without a frame shaper every press is one.
+  Pointer pointer_event(const SDL_Event& event, std::deque<PointerRequest>& requests) {
+    if (window_ == nullptr) return Pointer::kNothing;
+    const FrameShaper shaper = live_view_frame_shaper();
+    PixelArea at;
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        // Followed in the order of the events: by the time a release is handled, the library's
+        // own state of the keys may already be that of later events.
+        if (event.key.keysym.sym == SDLK_LSHIFT || event.key.keysym.sym == SDLK_RSHIFT) {
+          shift_held_ = event.type == SDL_KEYDOWN;
+          if (drag_.active()) needs_redraw_ = true;
+        }
+        return Pointer::kNothing;
+      case SDL_MOUSEBUTTONDOWN:
+        if (shaper == nullptr) return Pointer::kClick;
+        if (!pixel_at(event.button.x, event.button.y, false, at)) return Pointer::kClick;
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          drag_.begin(at);
+          needs_redraw_ = true;
+          return Pointer::kNothing;
+        }
+        if (event.button.button == SDL_BUTTON_RIGHT) {
+          requests.push_back({PointerRequest::Kind::kZoomOut, {at.x.first, at.y.first}});
+          return Pointer::kNothing;
+        }
+        return Pointer::kClick;
+      case SDL_MOUSEMOTION:
+        if (drag_.active() && pixel_at(event.motion.x, event.motion.y, true, at)) {
+          drag_.move_to(at);
+          needs_redraw_ = true;
+        }
+        return Pointer::kNothing;
+      case SDL_MOUSEBUTTONUP: {
+        if (event.button.button != SDL_BUTTON_LEFT || !drag_.active()) return Pointer::kNothing;
+        if (pixel_at(event.button.x, event.button.y, true, at)) drag_.move_to(at);
+        needs_redraw_ = true;
+        const std::optional<PointerRequest> request = drag_.end(shaper, shift_held_);
+        if (!request) return Pointer::kClick;
+        requests.push_back(*request);
+        return Pointer::kNothing;
+      }
+      default:
+        return Pointer::kNothing;
+    }
+  }
+
+  // The picture pixel under a point of the window (given in the window's points).
+  bool pixel_at(int x, int y, bool clamp, PixelArea& at) {
+    SDL_Surface* target = sdl->SDL_GetWindowSurface(window_);
+    if (target == nullptr) return false;
+    int width = 0, height = 0;
+    sdl->SDL_GetWindowSize(window_, &width, &height);
+    if (width <= 0 || height <= 0) return false;
+    // On a HiDPI screen the drawable has more pixels than the window has points.
+    const int drawable_x = static_cast<int>(long{x} * target->w / width);
+    const int drawable_y = static_cast<int>(long{y} * target->h / height);
+    const PictureRect rect =
+        window_picture_rect(target->w, target->h, kPictureWidth, kPictureHeight);
+    int pixel_x = 0, pixel_y = 0;
+    if (!picture_pixel_at(rect, kPictureWidth, kPictureHeight, drawable_x, drawable_y, clamp,
+                          pixel_x, pixel_y))
+      return false;
+    at = {{pixel_x, pixel_x + 1}, {pixel_y, pixel_y + 1}};
+    return true;
+  }
+
+  // The frame being dragged, drawn over the picture on the window's surface only.
+  void draw_drag_frame(SDL_Surface* target, const PictureRect& rect, const FrameImage& image) {
+    const std::optional<PointerFrame> frame = drag_.frame(live_view_frame_shaper(), shift_held_);
+    if (!frame) return;
+    const auto at_x = [&](int pixel) { return rect.x + pixel * rect.width / image.width; };
+    const auto at_y = [&](int pixel) { return rect.y + pixel * rect.height / image.height; };
+    const int left = at_x(std::min(frame->x1, frame->x2));
+    const int right = at_x(std::max(frame->x1, frame->x2) + 1) - 1;
+    const int top = at_y(std::min(frame->y1, frame->y2));
+    const int bottom = at_y(std::max(frame->y1, frame->y2) + 1) - 1;
+    const SDL_Rect sides[] = {{left, top, right - left + 1, 1},
+                              {left, bottom, right - left + 1, 1},
+                              {left, top, 1, bottom - top + 1},
+                              {right, top, 1, bottom - top + 1}};
+    const Uint32 white = sdl->SDL_MapRGB(target->format, 255, 255, 255);
+    for (const SDL_Rect& side : sides) sdl->SDL_FillRect(target, &side, white);
+  }
+
+  // A fresh key press (a held key's repeats do not count, nor Shift, which shapes a drag) or a
+  // click ends the wait, as does closing the window.
   bool dismisses(const SDL_Event& event) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        return event.key.repeat == 0;
-      case SDL_MOUSEBUTTONDOWN:
+        return event.key.repeat == 0 && event.key.keysym.sym != SDLK_LSHIFT &&
+               event.key.keysym.sym != SDLK_RSHIFT;
       case SDL_QUIT:
         return true;
       case SDL_WINDOWEVENT:
@@ -254,6 +355,7 @@ class WindowView : public LiveViewBackend {
     }
     sdl->SDL_FreeSurface(source);
     fill_around(target, rect);
+    draw_drag_frame(target, rect, image);
     sdl->SDL_UpdateWindowSurface(window_);
   }
 
@@ -286,6 +388,8 @@ class WindowView : public LiveViewBackend {
   SDL_Surface* staging_ = nullptr;
   bool titled_ = false;
   bool needs_redraw_ = true;
+  PointerDrag drag_;
+  bool shift_held_ = false;
 };
 
 }  // namespace

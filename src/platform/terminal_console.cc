@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/exit_codes.h"
 #include "platform/live_view.h"
 #include "platform/pc_keys.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
+#include "platform/terminal_mouse.h"
 
 namespace platform {
 namespace {
@@ -224,6 +226,16 @@ void TerminalConsole::decode_escape() {
   }
 
   const unsigned char final_byte = bytes_[end];
+  if (bytes_[1] == '[' && end > 2 && bytes_[2] == '<') {
+    // A mouse report is no key: it goes to the view, or nowhere.
+    const std::string parameters(bytes_.begin() + 3,
+                                 bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    if (const std::optional<TerminalMouse> mouse =
+            parse_sgr_mouse(parameters, static_cast<char>(final_byte)))
+      live_view_terminal_mouse(*mouse);
+    return;
+  }
   unsigned char scan_code = 0;
   if (final_byte == '~') {
     int number = 0;

@@ -2,7 +2,8 @@
 //
 // Terminal input: raw mode (no canonical input, no echo, no signal keys: Ctrl-C arrives as byte
 // 3 and is Ctrl-Break), entered at first use and put back by a program-end hook. Cursor and
-// function keys arrive as escape sequences and are delivered as two codes, 0 and the scan code.
+// function keys arrive as escape sequences and are delivered as two codes, 0 and the scan code;
+// mouse reports (SGR form) are no keys and go to the live view.
 // Pipe or file input: lines end at LF, CR LF or CR, a key is one byte, and the end of the input
 // where the dialogue must read ends the program with exit code 255.
 #pragma once

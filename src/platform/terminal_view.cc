@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "platform/live_view_backend.h"
+#include "platform/pointer_drag.h"
 #include "platform/signals.h"
+#include "platform/terminal_mouse.h"
 
 namespace platform {
 namespace {
@@ -156,6 +158,21 @@ PixelSpan sample_span(int index, int count, int size) {
   return span;
 }
 
+bool cell_pixels(const TerminalLayout& layout, int width, int height, int column, int row,
+                 bool clamp, PixelSpan& x, PixelSpan& y) {
+  const int lines = layout.picture_pixel_rows / 2;
+  if (layout.picture_columns <= 0 || lines <= 0) return false;
+  int index = column - layout.left;
+  const bool inside = index >= 0 && index < layout.picture_columns && row >= 0 && row < lines;
+  if (!inside && !clamp) return false;
+  index = std::clamp(index, 0, layout.picture_columns - 1);
+  row = std::clamp(row, 0, lines - 1);
+  x = sample_span(index, layout.picture_columns, width);
+  y = {sample_span(2 * row, layout.picture_pixel_rows, height).first,
+       sample_span(2 * row + 1, layout.picture_pixel_rows, height).end};
+  return true;
+}
+
 std::string fit_status(std::string_view status, int columns) {
   std::string out;
   int cells = 0;
@@ -216,10 +233,14 @@ std::string render_terminal_frame(const FrameImage& image, TerminalSize size,
 namespace {
 
 constexpr auto kTerminalFrameInterval = std::chrono::milliseconds(125);
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kResetAndShowCursor[] = "\x1b[0m\x1b[?25h";
 
 std::atomic<bool> terminal_view_active{false};
+// Whether the view turned the terminal's mouse reports on (only where it reads the terminal).
+std::atomic<bool> mouse_reporting{false};
 bool suspend_hook_registered = false;
 
 void write_all(std::string_view text) {
@@ -243,12 +264,21 @@ TerminalSize current_terminal_size() {
   return size;
 }
 
-// A suspend leaves the picture, but gives the shell its cursor and colours.
+// Async-signal-safe.
+void write_now(std::string_view text) {
+  const ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+void mouse_reporting_off() {
+  if (mouse_reporting.exchange(false)) write_now(kMouseReportingOff);
+}
+
+// A suspend leaves the picture, but gives the shell its cursor and colours, and its mouse.
 void show_cursor_for_suspend() {
   if (!terminal_view_active.load()) return;
-  const ssize_t ignored =
-      ::write(STDOUT_FILENO, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);
-  (void)ignored;
+  mouse_reporting_off();
+  write_now(kResetAndShowCursor);
 }
 
 class TerminalView : public LiveViewBackend {
@@ -257,6 +287,7 @@ class TerminalView : public LiveViewBackend {
     std::fflush(stdout);  // the console's text comes first
     write_all(kHideCursor);
     terminal_view_active = true;
+    mouse_reporting_on();
     if (!suspend_hook_registered) {
       suspend_hook_registered = true;
       at_suspend(show_cursor_for_suspend);
@@ -277,6 +308,7 @@ class TerminalView : public LiveViewBackend {
       seen_continues_ = continues;
       painter_ = TerminalPainter();
       write_all(kHideCursor);
+      mouse_reporting_on();
     }
     size_ = size;
     drawn_ = true;
@@ -284,7 +316,32 @@ class TerminalView : public LiveViewBackend {
     write_all(painter_.next_frame(image, size, status));
   }
 
-  void collect_keys(std::deque<unsigned char>&) override {}  // the console reads the terminal
+  // The console reads the terminal, mouse reports included.
+  void collect_input(std::deque<unsigned char>&, std::deque<PointerRequest>&) override {}
+
+  // A left drag frames a view, taking in every pixel of the cells it starts and ends on; a
+  // right click asks for a view around the middle pixel of its cell.
+  void terminal_mouse(const TerminalMouse& mouse, std::deque<PointerRequest>& requests) override {
+    const FrameShaper shaper = live_view_frame_shaper();
+    PixelArea at;
+    const bool dragging = drag_.active();
+    if (!cell_pixels(painter_.layout(), kPictureWidth, kPictureHeight, mouse.column - 1,
+                     mouse.row - 1, dragging, at.x, at.y)) {
+      return;
+    }
+    if (mouse.button == 0 && mouse.pressed && !mouse.motion) {
+      drag_.begin(at);
+    } else if (mouse.motion) {
+      drag_.move_to(at);
+    } else if (!mouse.pressed && dragging) {
+      drag_.move_to(at);
+      if (const std::optional<PointerRequest> request = drag_.end(shaper, mouse.shift))
+        requests.push_back(*request);
+    } else if (mouse.button == 2 && mouse.pressed) {
+      requests.push_back({PointerRequest::Kind::kZoomOut,
+                          {(at.x.first + at.x.end - 1) / 2, (at.y.first + at.y.end - 1) / 2}});
+    }
+  }
 
   void close(const FrameImage& image, std::string_view status) override {
     present(image, true, status, true);
@@ -295,11 +352,20 @@ class TerminalView : public LiveViewBackend {
     out += "\x1b[2K";
     out += kResetAndShowCursor;
     write_all(out);
+    mouse_reporting_off();
     terminal_view_active = false;
   }
 
  private:
+  void mouse_reporting_on() {
+    // Reports are read from standard input: with another input they would be left for the shell.
+    if (isatty(STDIN_FILENO) != 1) return;
+    write_all(kMouseReportingOn);
+    mouse_reporting = true;
+  }
+
   TerminalPainter painter_;
+  PointerDrag drag_;
   TerminalSize size_;
   bool drawn_ = false;
   unsigned seen_continues_ = continue_count();
@@ -312,6 +378,7 @@ bool terminal_view_possible() { return isatty(STDOUT_FILENO) == 1; }
 std::unique_ptr<LiveViewBackend> make_terminal_view() { return std::make_unique<TerminalView>(); }
 
 void terminal_view_reset_attributes() {
+  mouse_reporting_off();
   if (!terminal_view_active.exchange(false)) return;
   const ssize_t ignored =
       ::write(STDOUT_FILENO, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);

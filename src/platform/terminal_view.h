@@ -1,5 +1,6 @@
 // The picture on a terminal: 24-bit colour upper-half blocks, each text cell showing two samples
-// (foreground the upper one, background the lower one), scaled to fit above a status line.
+// (foreground the upper one, background the lower one), scaled to fit above a status line. While
+// the view is up and standard input is the terminal, the terminal reports the mouse.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,11 @@ struct PixelSpan {
 };
 PixelSpan sample_span(int index, int count, int size);
 
+// The picture pixels the cell at 0-based `column`, `row` of the screen shows, both halves: false
+// for a cell outside the picture, unless `clamp` takes the nearest cell of the picture.
+bool cell_pixels(const TerminalLayout& layout, int width, int height, int column, int row,
+                 bool clamp, PixelSpan& x, PixelSpan& y);
+
 // Turns frames into terminal output, each half cell the average colour of the pixels it covers,
 // redrawing only the text lines that changed since the previous frame (everything after a
 // change of size).
@@ -52,6 +58,8 @@ class TerminalPainter {
   std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
   // The cursor's home when the painter is done: the start of the status line.
   int status_row() const { return layout_.status_row; }
+  // Where the latest frame put the picture.
+  const TerminalLayout& layout() const { return layout_; }
 
  private:
   bool painted_ = false;

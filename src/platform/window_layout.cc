@@ -28,4 +28,21 @@ PictureRect window_picture_rect(int drawable_width, int drawable_height, int pic
   return rect;
 }
 
+bool picture_pixel_at(const PictureRect& rect, int picture_width, int picture_height, int x, int y,
+                      bool clamp, int& pixel_x, int& pixel_y) {
+  if (rect.width <= 0 || rect.height <= 0) return false;
+  const bool inside =
+      x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+  if (!inside && !clamp) return false;
+  // Floor division, so that points left of or above the picture stay outside it.
+  const auto along = [](int offset, int shown, int size) {
+    const long scaled = long{offset} * size;
+    const long pixel = scaled >= 0 ? scaled / shown : -((-scaled + shown - 1) / shown);
+    return static_cast<int>(std::clamp<long>(pixel, 0, size - 1));
+  };
+  pixel_x = along(x - rect.x, rect.width, picture_width);
+  pixel_y = along(y - rect.y, rect.height, picture_height);
+  return true;
+}
+
 }  // namespace platform

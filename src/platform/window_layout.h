@@ -15,4 +15,9 @@ struct PictureRect {
 PictureRect window_picture_rect(int drawable_width, int drawable_height, int picture_width,
                                 int picture_height);
 
+// The picture pixel shown at the drawable's pixel (x, y): false when the point lies outside the
+// picture, unless `clamp` holds it to the nearest pixel of the picture.
+bool picture_pixel_at(const PictureRect& rect, int picture_width, int picture_height, int x, int y,
+                      bool clamp, int& pixel_x, int& pixel_y);
+
 }  // namespace platform

@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "job/zoom.h"
 #include "platform/terminal_view.h"
 #include "support/process.h"
 #include "support/sample_averages.h"
 #include "support/terminal_screen.h"
+#include "support/view_bounds.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ class TmuxPane {
     command_output(tmux_ + "send-keys -t 0 -l " + shell_quoted(text));
   }
   void enter() { command_output(tmux_ + "send-keys -t 0 Enter"); }
+  // Bytes into the pane's input as the terminal would send them (escape sequences included).
+  void send_bytes(const std::string& bytes) {
+    std::string hex;
+    for (const char byte : bytes) {
+      char digits[4];
+      std::snprintf(digits, sizeof digits, " %02x", static_cast<unsigned char>(byte));
+      hex += digits;
+    }
+    command_output(tmux_ + "send-keys -t 0 -H" + hex);
+  }
+  // The pane's mouse modes as tmux keeps them: "button sgr", each 1 when on.
+  std::string mouse_modes() {
+    std::string modes =
+        command_output(tmux_ + "display -p -t 0 '#{mouse_button_flag} #{mouse_sgr_flag}'");
+    while (!modes.empty() && modes.back() == '\n') modes.pop_back();
+    return modes;
+  }
   std::string text() { return command_output(tmux_ + "capture-pane -p -t 0"); }
   std::string text_with_colours() { return command_output(tmux_ + "capture-pane -p -e -t 0"); }
 
@@ -164,6 +183,93 @@ TEST(ViewTerminalTest, PictureFormsOnTheTerminalAndStaysAfterTheEnd) {
   }
   EXPECT_EQ(wrong_cells, 0);
   EXPECT_GT(coloured_cells, 0) << "part of the picture was computed before the key";
+}
+
+// A drag over the picture in SGR mouse reports stops the scan as a key does and goes on with a
+// job of the frame: the pixels of the cells from the first to the last, kept at 4:3; a right
+// click goes on with the job around the middle pixel of its cell. The
+// terminal reports the mouse while the view is up and no longer once the program has ended,
+// whichever way it ends.
+TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithTheRun) {
+  for (const char* tool : {"tmux", "python3"})
+    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  const struct {
+    const char* name;
+    std::string key;
+    int exit_code;
+  } endings[] = {{"a key", "x", 0}, {"Ctrl-C", "\x03", 255}};
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    const TemporaryDirectory directory;
+    TmuxPane pane("cd " + shell_quoted(directory.path()) +
+                  " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
+                  shell_quoted(testing_support::program_path()) +
+                  " slow; printf 'exit=%d' $?; sleep 120");
+    ASSERT_TRUE(
+        pane.wait_for([](const std::string& text) { return text.find("amin :") != text.npos; },
+                      std::chrono::seconds(20)))
+        << pane.text();
+    // A scan slow enough to be under way through the whole test.
+    for (const char* answer : {"2.5", "3.4", "3.4", "4", "AB", "0.5", "30000"}) {
+      pane.type(answer);
+      pane.enter();
+    }
+    pane.type("y");
+    const auto status_of = [&](const std::string& job) {
+      return [job](const std::string& text) {
+        return last_line(text).rfind("lyapunov - " + job + " - row ", 0) == 0;
+      };
+    };
+    ASSERT_TRUE(pane.wait_for(status_of("slow"), std::chrono::seconds(30))) << pane.text();
+    EXPECT_EQ(pane.mouse_modes(), "1 1");
+
+    // From the cell at column 11, line 3 to the one at column 30, line 10 (1-based), as a
+    // terminal reports a left drag.
+    pane.send_bytes("\x1b[<0;11;3M\x1b[<32;20;6M\x1b[<32;30;10M\x1b[<0;30;10m");
+    ASSERT_TRUE(pane.wait_for(status_of("slow-1"), std::chrono::seconds(30))) << pane.text();
+    // A right click on the cell at column 40, line 12.
+    pane.send_bytes("\x1b[<2;40;12M\x1b[<2;40;12m");
+    ASSERT_TRUE(pane.wait_for(status_of("slow-1-1"), std::chrono::seconds(30))) << pane.text();
+    pane.send_bytes(ending.key);
+    const std::string exit_text = "exit=" + std::to_string(ending.exit_code);
+    ASSERT_TRUE(
+        pane.wait_for([&](const std::string& text) { return text.find(exit_text) != text.npos; },
+                      std::chrono::seconds(60)))
+        << pane.text();
+    EXPECT_EQ(pane.mouse_modes(), "0 0") << "mouse reports off after the end";
+
+    const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
+    platform::PixelSpan first_x, first_y, last_x, last_y;
+    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 10, 2, false, first_x, first_y));
+    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 29, 9, false, last_x, last_y));
+    const PixelFrame frame =
+        shaped_frame({first_x.first, first_y.first, last_x.end - 1, last_y.end - 1}, false);
+    const std::vector<std::string> view = testing_support::file_lines(directory.file("slow-1.dta"));
+    ASSERT_EQ(view.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(view.begin(), view.begin() + 4),
+              testing_support::exact_view_bounds(
+                  directory.file("slow.dta"),
+                  "in " + std::to_string(frame.x1) + " " + std::to_string(frame.y1) + " " +
+                      std::to_string(frame.x2) + " " + std::to_string(frame.y2)));
+    platform::PixelSpan clicked_x, clicked_y;
+    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 39, 11, false, clicked_x, clicked_y));
+    const std::vector<std::string> out =
+        testing_support::file_lines(directory.file("slow-1-1.dta"));
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
+              testing_support::exact_view_bounds(
+                  directory.file("slow-1.dta"),
+                  "out " + std::to_string((clicked_x.first + clicked_x.end - 1) / 2) + " " +
+                      std::to_string((clicked_y.first + clicked_y.end - 1) / 2)));
+    const std::vector<std::string> slow = testing_support::file_lines(directory.file("slow.dta"));
+    ASSERT_EQ(slow.size(), 9u);
+    EXPECT_NE(slow[5], "480") << "the drag stopped the scan";
+    if (ending.exit_code == 0) {
+      EXPECT_NE(pane.text().find("now slow-1, zoomed in from slow (back to it: lyapunov slow)"),
+                std::string::npos)
+          << pane.text();
+    }
+  }
 }
 
 }  // namespace

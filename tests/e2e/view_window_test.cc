@@ -22,6 +22,7 @@ using testing_support::ProcessResult;
 using testing_support::TemporaryDirectory;
 using testing_support::trimmed_output;
 using testing_support::VirtualDisplay;
+using testing_support::window_titled;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny";
@@ -32,17 +33,6 @@ bool still_running(pid_t child) {
   const std::size_t end_of_name = stat.rfind(')');
   return end_of_name != std::string::npos && end_of_name + 2 < stat.size() &&
          stat[end_of_name + 2] != 'Z';
-}
-
-// The id of the window whose title holds `title`, waited for up to ten seconds ("" if none).
-std::string window_titled(const std::string& title) {
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < end) {
-    std::string found = trimmed_output("xdotool search --name '" + title + "' 2>/dev/null");
-    if (!found.empty()) return found.substr(0, found.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "";
 }
 
 class ProgramWindow : public testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/failure_text.h"
 #include "support/memory_file_system.h"
@@ -235,6 +236,42 @@ TEST_F(JobFilesTest, AFailedRenameRemovesTheStagingFiles) {
   EXPECT_EQ(failure_text(failure), "job.pcx: cannot replace: Input/output error");
   EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
   EXPECT_EQ(files_.contents("job.dta"), "old parameters");
+}
+
+// A new view's parameter file alone, staged like the saves: written, synced and renamed; on any
+// failure nothing is left of it.
+TEST_F(JobFilesTest, ANewJobsParameterFileIsStagedAndLeavesNothingWhenItFails) {
+  const auto saved = save_parameter_file(names_, params_);
+  ASSERT_FALSE(saved) << failure_text(saved);
+  EXPECT_LT(position_in_log("sync job.dta.new"), position_in_log("rename job.dta.new job.dta"));
+  EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta"}));
+  EXPECT_EQ(files_.contents("job.dta").substr(0, 25), " 2.50000000000000E+0000\r\n");
+
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> fault;
+    const char* error;
+  } cases[] = {
+      {"a failed write", [](MemoryFileSystem& files) { files.fail_writes_from(1); }, nullptr},
+      {"a failed rename", [](MemoryFileSystem& files) { files.fail_renames(); },
+       "job.dta: cannot replace: Input/output error"},
+      {"a directory in its place", [](MemoryFileSystem& files) { files.add_directory("job.dta"); },
+       "job.dta: cannot create: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;  // in place of files_ until the end of the case
+    c.fault(files);
+    const auto failure = save_parameter_file(names_, params_);
+    EXPECT_TRUE(failure.has_value());
+    const std::string error = failure_text(failure);
+    if (c.error != nullptr) {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(error.rfind("job.dta: ", 0), 0u) << error;
+    EXPECT_FALSE(files.exists("job.dta.new"));
+    EXPECT_FALSE(files.exists("job.dta"));
+  }
 }
 
 }  // namespace

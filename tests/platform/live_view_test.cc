@@ -551,5 +551,81 @@ TEST_F(WindowLiveView, ClosingTheWindowCountsAsAKey) {
   EXPECT_FALSE(live_view_key_waiting()) << "one key for one close";
 }
 
+std::optional<PointerFrame> as_dragged(const PointerFrame& drag, bool) {
+  if (std::abs(drag.x2 - drag.x1) < 3) return std::nullopt;
+  return drag;
+}
+
+std::vector<PointerRequest> requests_within(std::chrono::milliseconds how_long,
+                                            std::size_t wanted) {
+  std::vector<PointerRequest> requests;
+  const auto end = Clock::now() + how_long;
+  while (Clock::now() < end && requests.size() < wanted) {
+    live_view_poll();
+    while (const std::optional<PointerRequest> request = live_view_take_pointer_request())
+      requests.push_back(*request);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return requests;
+}
+
+// In a window twice the picture's size with a border, the mouse's points map to the pixels
+// shown there: a held drag shows its frame in white over the picture (not in display memory),
+// its release is a request and no key, a right click asks for the view around its pixel.
+TEST_F(WindowLiveView, ADragShowsItsFrameAndBecomesARequestInPicturePixels) {
+  live_view_set_frame_shaper(&as_dragged);
+  command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
+                 " 1500 1000");
+  keys_within(std::chrono::milliseconds(300), 1);
+  constexpr int kLeft = 110, kTop = 20, kScale = 2;
+  const auto at = [&](int x, int y) {
+    return " mousemove --window " + window_ + " " + std::to_string(kLeft + kScale * x + 1) + " " +
+           std::to_string(kTop + kScale * y + 1);
+  };
+  command_output("xdotool" + at(100, 50) + " mousedown 1" + at(200, 120) + at(300, 200));
+  // The frame's edges run along the outer points of the corner pixels' squares.
+  const auto white = [](const testing_support::Image& shot, int x, int y) {
+    const std::uint8_t* pixel = shot.at(x, y);
+    return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+  };
+  testing_support::Image shot;
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  do {
+    keys_within(std::chrono::milliseconds(30), 1);
+    shot = testing_support::window_screenshot(window_);
+  } while (Clock::now() < end && !(shot.width == 1500 && white(shot, kLeft + 2 * 200, kTop + 100)));
+  ASSERT_EQ(shot.width, 1500);
+  for (const auto& [x, y] : {std::pair{kLeft + 200, kTop + 250},
+                             {kLeft + 601, kTop + 250},
+                             {kLeft + 400, kTop + 100},
+                             {kLeft + 400, kTop + 401}})
+    EXPECT_TRUE(white(shot, x, y)) << x << "," << y;
+  // Inside and outside the frame, the picture as it is.
+  const std::uint8_t* inside = shot.at(kLeft + 2 * 150, kTop + 2 * 100);
+  EXPECT_EQ((CellColour{inside[0], inside[1], inside[2]}), unique_colour(150, 100));
+  const std::uint8_t* outside = shot.at(kLeft + 2 * 99, kTop + 2 * 100);
+  EXPECT_EQ((CellColour{outside[0], outside[1], outside[2]}), unique_colour(99, 100));
+  const std::uint8_t* memory = emulated_card().memory() + 50 * emulated_card().bytes_per_line();
+  EXPECT_EQ((CellColour{memory[3 * 100 + 2], memory[3 * 100 + 1], memory[3 * 100]}),
+            unique_colour(100, 50))
+      << "display memory is not drawn on";
+
+  command_output("xdotool mouseup 1");
+  EXPECT_EQ(requests_within(std::chrono::seconds(3), 1),
+            (std::vector<PointerRequest>{{PointerRequest::Kind::kZoomIn, {100, 50, 300, 200}}}));
+  EXPECT_FALSE(live_view_key_waiting()) << "a drag is no key";
+
+  command_output("xdotool" + at(400, 300) + " click 3");
+  EXPECT_EQ(requests_within(std::chrono::seconds(3), 1),
+            (std::vector<PointerRequest>{{PointerRequest::Kind::kZoomOut, {400, 300, 0, 0}}}));
+  // A drag too small for the shaper, and a drag outside the picture, ask for nothing.
+  command_output("xdotool" + at(10, 10) + " mousedown 1" + at(11, 12) + " mouseup 1");
+  command_output("xdotool mousemove --window " + window_ + " 5 5 mousedown 1" + at(300, 300) +
+                 " mouseup 1");
+  EXPECT_EQ(requests_within(std::chrono::milliseconds(300), 1), std::vector<PointerRequest>{});
+  EXPECT_FALSE(live_view_key_waiting());
+  live_view_set_frame_shaper(nullptr);
+}
+
 }  // namespace
 }  // namespace platform

@@ -68,11 +68,23 @@ TEST(TerminalKeys, EscapeSequencesArriveAsZeroAndScanCode) {
     std::vector<int> codes;
   };
   const Case cases[] = {
-      {"\x1b[A", {0, 72}},  {"\x1b[B", {0, 80}},   {"\x1b[D", {0, 75}},
-      {"\x1bOC", {0, 77}},  {"\x1bOP", {0, 59}},   {"\x1b[5~", {0, 73}},
-      {"\x1b[3~", {0, 83}}, {"\x1b[21~", {0, 68}}, {"\x1b[1;5C", {0, 77}},
-      {"\x1b", {27}},       {"\x1b[99~", {27}},    {"q\x1b[Hr", {'q', 0, 71, 'r'}},
-      {"\r", {13}},         {"\b", {8}},
+      {"\x1b[A", {0, 72}},
+      {"\x1b[B", {0, 80}},
+      {"\x1b[D", {0, 75}},
+      {"\x1bOC", {0, 77}},
+      {"\x1bOP", {0, 59}},
+      {"\x1b[5~", {0, 73}},
+      {"\x1b[3~", {0, 83}},
+      {"\x1b[21~", {0, 68}},
+      {"\x1b[1;5C", {0, 77}},
+      {"\x1b", {27}},
+      {"\x1b[99~", {27}},
+      {"q\x1b[Hr", {'q', 0, 71, 'r'}},
+      {"\r", {13}},
+      {"\b", {8}},
+      // Mouse reports are no keys, whether a drag, a right click or the wheel.
+      {"q\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<0;12;6mr", {'q', 'r'}},
+      {"\x1b[<2;1;1M\x1b[<2;1;1m\x1b[<64;3;3Mz", {'z'}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.typed);

@@ -33,5 +33,38 @@ TEST(WindowLayout, WholeMultiplesCentredAndShrunkToFitBelowOneTimes) {
   }
 }
 
+// Points of the window back to picture pixels, for the mouse: every pixel's square maps to that
+// pixel, the black border to none, or to the nearest edge pixel when held to the picture.
+TEST(WindowLayout, APointOfTheWindowIsThePicturePixelShownThere) {
+  const struct {
+    const char* name;
+    PictureRect rect;
+    int x, y;
+    bool clamp;
+    bool on_picture;
+    int pixel_x, pixel_y;
+  } cases[] = {
+      {"top-left corner, once", {0, 0, 640, 480}, 0, 0, false, true, 0, 0},
+      {"bottom-right corner, once", {0, 0, 640, 480}, 639, 479, false, true, 639, 479},
+      {"twice: both points of a square", {0, 0, 1280, 960}, 201, 101, false, true, 100, 50},
+      {"twice: the square's first point", {0, 0, 1280, 960}, 200, 100, false, true, 100, 50},
+      {"centred: the border's offset", {180, 110, 640, 480}, 180, 110, false, true, 0, 0},
+      {"left of the picture", {180, 110, 640, 480}, 179, 200, false, false, 0, 0},
+      {"below the picture", {180, 110, 640, 480}, 300, 590, false, false, 0, 0},
+      {"left of it, held to it", {180, 110, 640, 480}, 10, 200, true, true, 0, 90},
+      {"below it, held to it", {180, 110, 640, 480}, 300, 900, true, true, 120, 479},
+      {"shrunk to half", {0, 0, 320, 240}, 319, 1, false, true, 638, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pixel_x = 0, pixel_y = 0;
+    EXPECT_EQ(picture_pixel_at(c.rect, 640, 480, c.x, c.y, c.clamp, pixel_x, pixel_y),
+              c.on_picture);
+    if (!c.on_picture) continue;
+    EXPECT_EQ(pixel_x, c.pixel_x);
+    EXPECT_EQ(pixel_y, c.pixel_y);
+  }
+}
+
 }  // namespace
 }  // namespace platform

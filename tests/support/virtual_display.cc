@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "support/process.h"
 
@@ -70,6 +72,17 @@ x.XFlush(display)
 std::string missing_window_tool() {
   for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "python3"})
     if (!have_program(tool)) return tool;
+  return "";
+}
+
+std::string window_titled(const std::string& title) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end) {
+    std::string found = trimmed_output("xdotool search --name '" + title + "' 2>/dev/null");
+    if (!found.empty()) return found.substr(0, found.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return "";
 }
 

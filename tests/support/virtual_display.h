@@ -16,6 +16,10 @@ std::string missing_window_tool();
 // The output of a command without its trailing line ends and blanks.
 std::string trimmed_output(const std::string& command);
 
+// The id of the first window whose title matches the regular expression `title`, waited for
+// up to ten seconds ("" if none shows).
+std::string window_titled(const std::string& title);
+
 // An Xvfb server on the first free display number; stopped by the destructor.
 class VirtualDisplay {
  public:

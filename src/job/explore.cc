@@ -1,0 +1,85 @@
+#include "job/explore.h"
+
+#include <optional>
+#include <vector>
+
+#include "job/run_outcome.h"
+#include "job/zoom.h"
+#include "platform/console.h"
+#include "platform/live_view.h"
+#include "platform/terminal_note.h"
+
+namespace {
+
+// Lines about the views, kept for the end of the run while the terminal view shows the picture.
+std::vector<std::string> kept_lines;
+
+std::optional<platform::PointerFrame> shape_frame(const platform::PointerFrame& drag,
+                                                  bool free_shape) {
+  const PixelFrame shaped = shaped_frame({drag.x1, drag.y1, drag.x2, drag.y2}, free_shape);
+  if (!frame_is_big_enough(shaped)) return std::nullopt;
+  return platform::PointerFrame{shaped.x1, shaped.y1, shaped.x2, shaped.y2};
+}
+
+FractalParams view_asked_for(const FractalParams& job, const platform::PointerRequest& request) {
+  const platform::PointerFrame& frame = request.frame;
+  if (request.kind == platform::PointerRequest::Kind::kZoomOut)
+    return zoomed_out(job, frame.x1, frame.y1);
+  return zoomed_in(job, {frame.x1, frame.y1, frame.x2, frame.y2});
+}
+
+void tell(const std::string& line) {
+  if (platform::live_view_on_terminal()) {
+    kept_lines.push_back(line);
+  } else {
+    platform::console().write(line + "\n");
+  }
+}
+
+}  // namespace
+
+void explore_begin() { platform::live_view_set_frame_shaper(&shape_frame); }
+
+NextView explore_next_view(std::string& job_name, JobFileNames& names, FractalParams& params,
+                           platform::FileFailure& failure) {
+  std::optional<platform::PointerRequest> request = platform::live_view_take_pointer_request();
+  if (!request) {
+    platform::live_view_keep_until_dismissed(job_outcome(params) +
+                                             " - a key or a click closes the window");
+    request = platform::live_view_take_pointer_request();
+  }
+  if (!request) return NextView::kNone;
+  // One view at a time: requests made before this one was taken up are dropped with it.
+  while (platform::live_view_take_pointer_request()) {
+  }
+
+  const std::optional<std::string> view_name = next_view_name(job_name);
+  if (!view_name) {
+    failure = {job_name, "no name is left for a view of this job", ""};
+    return NextView::kFailed;
+  }
+  JobFileNames view_names;
+  std::optional<platform::FileFailure> view_failure = find_job_files(*view_name, view_names);
+  if (!view_failure) view_failure = job_files_can_be_saved(view_names);
+  const FractalParams view = view_asked_for(params, *request);
+  if (!view_failure) view_failure = save_parameter_file(view_names, view);
+  if (view_failure) {
+    failure = *view_failure;
+    return NextView::kFailed;
+  }
+
+  const bool zoomed_in = request->kind == platform::PointerRequest::Kind::kZoomIn;
+  tell("now " + *view_name + ", zoomed " + (zoomed_in ? "in" : "out") + " from " + job_name +
+       " (back to it: lyapunov " + shell_word(job_name) + ")");
+  job_name = *view_name;
+  names = view_names;
+  params = view;
+  platform::live_view_set_job_name(job_name);
+  platform::live_view_release_picture();
+  return NextView::kMade;
+}
+
+void explore_end() {
+  for (const std::string& line : kept_lines) platform::note_on_terminal(line);
+  kept_lines.clear();
+}
