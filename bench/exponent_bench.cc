@@ -27,7 +27,8 @@ void literal_engine(benchmark::State& state) {
     benchmark::DoNotOptimize(lyapunov_exponent(a[i], b[i]));
     i = (i + 97) % a.size();
   }
-  state.SetItemsProcessed(state.iterations() * bench::kSampleStepsPerPoint);
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(bench::kSampleStepsPerPoint));
 }
 BENCHMARK(literal_engine)->Unit(benchmark::kMicrosecond);
 
@@ -40,7 +41,8 @@ struct FastPoints {
     out.resize(a.size());
   }
   std::int64_t steps(benchmark::IterationCount iterations) const {
-    return static_cast<std::int64_t>(iterations * a.size() * bench::kSampleStepsPerPoint);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(iterations) * a.size() *
+                                     bench::kSampleStepsPerPoint);
   }
   fast::FastJob job;
   std::vector<float> a, b, out;

@@ -118,10 +118,8 @@ double timed_sample_scan(std::uint16_t iterations) {
   if (!vesa_init(kMode640x480TrueColour)) std::abort();
   FractalParams params = bench::sample_params();
   params.iterations = iterations;
-  bench::prepare_sample_job();
-  prepare_exponent_settings(params);
   const auto start = std::chrono::steady_clock::now();
-  render_picture(params);
+  render_picture(params, {.log_table = &bench::sample_log_table()});
   const auto end = std::chrono::steady_clock::now();
   platform::live_view_close();
   platform::set_console(nullptr);
