@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/descriptor_output.h"
 #include "platform/exit_codes.h"
 #include "platform/live_view.h"
 #include "platform/pc_keys.h"
@@ -50,17 +51,6 @@ constexpr std::string_view kInputEndedMessage = "lyapunov: standard input ended\
 
 bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool is_parameter_byte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to tell of it
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 }  // namespace
 
@@ -272,11 +262,11 @@ unsigned char TerminalConsole::wait_for_code() {
 
 void TerminalConsole::input_ended() {
   emit("\n");
-  write_all(STDERR_FILENO, kInputEndedMessage);
+  write_all_or_drop(STDERR_FILENO, kInputEndedMessage);
   end_program(kExitInputEnded);
 }
 
-void TerminalConsole::emit(std::string_view text) { write_all(output_fd_, text); }
+void TerminalConsole::emit(std::string_view text) { write_all_or_drop(output_fd_, text); }
 
 void TerminalConsole::clear_screen() {
   start();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/descriptor_output.h"
 #include "platform/live_view_backend.h"
 #include "platform/pointer_drag.h"
 #include "platform/signals.h"
@@ -243,16 +244,8 @@ std::atomic<bool> terminal_view_active{false};
 std::atomic<bool> mouse_reporting{false};
 bool suspend_hook_registered = false;
 
-void write_all(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that no longer takes output: the picture is simply not shown
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+// A terminal that no longer takes output simply does not show the picture.
+void write_all(std::string_view text) { write_all_or_drop(STDOUT_FILENO, text); }
 
 TerminalSize current_terminal_size() {
   winsize window{};
