@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/scan_geometry.h"
 #include "platform/file_failure.h"
 
-inline constexpr std::uint32_t kPictureFileWidth = 640;
-inline constexpr std::uint32_t kPictureFileHeight = 480;
+inline constexpr std::uint32_t kPictureFileWidth = kPictureWidth;
+inline constexpr std::uint32_t kPictureFileHeight = kPictureHeight;
 
 // The failure, naming the file, when the file cannot be opened; nothing once it is loaded.
 std::optional<platform::FileFailure> load_picture_file(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/scan_geometry.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -34,7 +35,7 @@ class LeftColumnKept {
   }
 
  private:
-  static constexpr std::int32_t kRows = 480;
+  static constexpr std::int32_t kRows = kPictureHeight;
   using Pixel = std::array<std::uint8_t, 3>;
   std::array<Pixel, kRows> column_;
 };

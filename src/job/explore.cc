@@ -14,18 +14,17 @@ namespace {
 // Lines about the views, kept for the end of the run while the terminal view shows the picture.
 std::vector<std::string> kept_lines;
 
-std::optional<platform::PointerFrame> shape_frame(const platform::PointerFrame& drag,
-                                                  bool free_shape) {
-  const PixelFrame shaped = shaped_frame({drag.x1, drag.y1, drag.x2, drag.y2}, free_shape);
+std::optional<PixelFrame> shape_frame(const PixelFrame& drag, bool free_shape) {
+  const PixelFrame shaped = shaped_frame(drag, free_shape);
   if (!frame_is_big_enough(shaped)) return std::nullopt;
-  return platform::PointerFrame{shaped.x1, shaped.y1, shaped.x2, shaped.y2};
+  return shaped;
 }
 
 FractalParams view_asked_for(const FractalParams& job, const platform::PointerRequest& request) {
   const platform::PointerFrame& frame = request.frame;
   if (request.kind == platform::PointerRequest::Kind::kZoomOut)
     return zoomed_out(job, frame.x1, frame.y1);
-  return zoomed_in(job, {frame.x1, frame.y1, frame.x2, frame.y2});
+  return zoomed_in(job, frame);
 }
 
 void tell(const std::string& line) {

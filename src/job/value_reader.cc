@@ -25,12 +25,6 @@ void FileCharSource::fill() {
 void FileCharSource::skip_byte_order_mark() {
   started_ = true;
   fill();
-  while (size_ > 0 && size_ < kByteOrderMark.size()) {
-    // A short read is not yet the end: gather the first bytes before looking at them.
-    const std::size_t more = file_.read(block_ + size_, kBlockBytes - size_);
-    if (more == 0) break;
-    size_ += more;
-  }
   if (size_ >= kByteOrderMark.size() &&
       std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), block_)) {
     position_ = kByteOrderMark.size();

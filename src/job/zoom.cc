@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/scan_geometry.h"
 #include "job/job_files.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = kPictureWidth;
+constexpr int kHeight = kPictureHeight;
 
 FractalParams view_of(const FractalParams& job) {
   FractalParams view = job;

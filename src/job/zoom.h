@@ -6,11 +6,10 @@
 #include <string>
 
 #include "job/fractal_params.h"
+#include "platform/pointer_request.h"
 
-// A rectangle of pixels, both corners inclusive, in any order.
-struct PixelFrame {
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
+// A rectangle of pixels, both corners inclusive, in any order: the frame the pointer drags.
+using PixelFrame = platform::PointerFrame;
 
 // The smallest frame that makes a new view: 4 x 3 pixels.
 inline constexpr int kSmallestZoomWidth = 4;
