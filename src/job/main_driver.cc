@@ -99,7 +99,7 @@ int run_program(int argument_count, char** arguments) {
     platform::console().switch_to_bios_output();
     auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
     build_log_table(*table);
-    platform::console().write("\a");
+    platform::console().bell();
 
     ScanOptions scan;
     scan.log_table = table;
