@@ -14,8 +14,8 @@ jobs=${LYAPUNOV_JOBS:-$(nproc)}  # parallel build and test jobs
 if sources=$(git -C "$top" ls-files '*.cc' '*.h' 2>/dev/null) && [ -n "$sources" ]; then
   (cd "$top" && echo "$sources" | xargs clang-format --dry-run --Werror)
 else
-  find "$top/src" "$top/tests" "$top/bench" "$top/fuzz" -name '*.cc' -o -name '*.h' |
-    xargs clang-format --dry-run --Werror
+  find "$top/src" "$top/tests" "$top/bench" "$top/fuzz" \( -name '*.cc' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
 fi
 echo "formatting: as clang-format writes it"
 
