@@ -2,19 +2,20 @@
 # Installs what is missing, checks the formatting, then builds and runs the whole test suite
 # twice (a regular build with warnings as errors, and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build), the engine and whole-program tests a third time under
-# ThreadSanitizer, and every fuzz target for a fixed number of inputs.
+# ThreadSanitizer, every fuzz target for a fixed number of inputs, and builds and checks the
+# Debian package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${LYAPUNOV_JOBS:-$(nproc)}  # parallel build and test jobs
 
-"$top/scripts/install-packages.sh"
+"$top/scripts/install-packages.sh" test
 
 # The sources as clang-format writes them (the tracked files, or all of them outside git).
 if sources=$(git -C "$top" ls-files '*.cc' '*.h' 2>/dev/null) && [ -n "$sources" ]; then
   (cd "$top" && echo "$sources" | xargs clang-format --dry-run --Werror)
 else
-  find "$top/src" "$top/tests" "$top/bench" "$top/fuzz" -name '*.cc' -o -name '*.h' |
-    xargs clang-format --dry-run --Werror
+  find "$top/src" "$top/tests" "$top/bench" "$top/fuzz" \( -name '*.cc' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
 fi
 echo "formatting: as clang-format writes it"
 
@@ -32,6 +33,9 @@ run_suite() {
 }
 
 run_suite "$top/build-test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The Debian package from the same tree: its fields, its files, its programs.
+"$top/scripts/check-package.sh" "$top/build-test"
+passed=$((passed + 1))
 run_suite "$top/build-sanitize" "" -DCMAKE_BUILD_TYPE=Debug -DLYAPUNOV_SANITIZE=ON
 # The worker threads and everything around them, under ThreadSanitizer.
 run_suite "$top/build-tsan" '^(engine|e2e)$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYAPUNOV_TSAN=ON

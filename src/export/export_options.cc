@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/exit_codes.h"
+#include "version/version.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
   app.add_option("--output,-o", options.output, "the file to write (default JOB.png)")
       ->check(CLI::Validator(
           [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"));
-  app.set_version_flag("--version", std::string("lyapunov-export ") + LYAPUNOV_VERSION);
+  app.set_version_flag("--version", std::string("lyapunov-export ") + kLyapunovVersion);
   try {
     app.parse(argument_count, arguments);
   } catch (const CLI::ParseError& error) {

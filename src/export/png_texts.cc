@@ -3,6 +3,7 @@
 #include <string>
 
 #include "job/real_format.h"
+#include "version/version.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string real_text(long double value) {
 
 std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options) {
   std::vector<PngText> texts = {
-      {"Software", std::string("lyapunov-export ") + LYAPUNOV_VERSION},
+      {"Software", std::string("lyapunov-export ") + kLyapunovVersion},
       {"amin", real_text(params.amin)},
       {"amax", real_text(params.amax)},
       {"bmin", real_text(params.bmin)},

@@ -7,6 +7,7 @@
 #include "engine/log_table.h"
 #include "engine/scan.h"
 #include "job/autosave.h"
+#include "job/command_line.h"
 #include "job/explore.h"
 #include "job/job_files.h"
 #include "job/param_entry.h"
@@ -36,8 +37,8 @@ int end_for_job_file(const platform::FileFailure& failure) {
   return platform::kExitJobFile;
 }
 
-std::string job_name_from(int argument_count, char** arguments) {
-  if (argument_count == 2) return arguments[1];
+std::string job_name_from(const CommandLine& command_line) {
+  if (command_line.job_name) return *command_line.job_name;
   platform::console().write("Please input the filename : \n");
   return platform::console().read_line();
 }
@@ -55,13 +56,20 @@ bool require_vesa() {
 }
 
 int run_program(int argument_count, char** arguments) {
+  const CommandLine command_line = read_command_line(argument_count, arguments);
+  // Answered before any setting is read, the terminal touched or a file looked at.
+  if (command_line.request != CommandLineRequest::kJob) {
+    const bool help = command_line.request == CommandLineRequest::kHelp;
+    std::fputs((help ? usage_text() : version_text()).c_str(), stdout);
+    return platform::kExitRegular;
+  }
   // Settings are checked before anything is written.
   platform::check_card_setting();
   platform::check_display_setting();
   const std::int64_t autosave_interval_ms = platform::autosave_interval_ms();
   platform::console_start_up();
 
-  std::string job_name = job_name_from(argument_count, arguments);
+  std::string job_name = job_name_from(command_line);
   platform::live_view_set_job_name(job_name);
   JobFileNames names;
   if (const auto failure = find_job_files(job_name, names)) return end_for_job_file(*failure);
@@ -91,7 +99,7 @@ int run_program(int argument_count, char** arguments) {
     platform::console().switch_to_bios_output();
     auto* table = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
     build_log_table(*table);
-    platform::console().write("\a");
+    platform::console().bell();
 
     ScanOptions scan;
     scan.log_table = table;

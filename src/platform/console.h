@@ -20,6 +20,9 @@ class Console {
   virtual void clear_screen() = 0;
   // Text output. A pending Ctrl-Break is acted on first.
   virtual void write(std::string_view text) = 0;
+  // The bell (character 7), as output: a pending Ctrl-Break is acted on first. A console whose
+  // output is not a terminal leaves the byte out, since in a pipe or a file nobody hears it.
+  virtual void bell() { write("\a"); }
   // Line input with echo and Backspace, at most kMaxInputLineChars characters. Enter ends the
   // line and moves to the start of the next line; the line end is not part of the result.
   virtual std::string read_line() = 0;

@@ -281,6 +281,12 @@ void TerminalConsole::write(std::string_view text) {
   emit(text);
 }
 
+void TerminalConsole::bell() {
+  start();
+  handle_break();
+  if (output_is_terminal_) emit("\a");
+}
+
 std::string TerminalConsole::read_line() {
   start();
   handle_break();
@@ -308,7 +314,7 @@ std::string TerminalConsole::read_terminal_line() {
     }
     if (code < ' ') continue;
     if (line.size() >= kMaxInputLineChars) {
-      emit("\a");
+      bell();
       continue;
     }
     const char character = static_cast<char>(code);

@@ -29,6 +29,7 @@ class TerminalConsole : public Console {
 
   void clear_screen() override;
   void write(std::string_view text) override;
+  void bell() override;
   std::string read_line() override;
   bool key_pressed() override;
   unsigned char read_key() override;

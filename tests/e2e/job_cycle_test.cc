@@ -41,6 +41,7 @@ int saved_row(const TemporaryDirectory& directory) {
 }
 
 // Runs the job once; a key arrives `stop_after_ms` after the scan began (never when negative).
+// Its output is then a terminal, where the bell tells when that is.
 // With fault settings, the build with fault seams runs, with those settings.
 ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
                        std::map<std::string, std::string> fault_settings = {},
@@ -54,7 +55,8 @@ ProcessResult run_once(const TemporaryDirectory& directory, int stop_after_ms,
   if (!file_exists(directory.file("job.dta"))) options.input = kDialogue;
   if (stop_after_ms >= 0) {
     options.keep_input_open = true;
-    options.run_callback_after_output = "\a";  // the beep that starts the scan
+    options.output_end = StreamEnd::kTerminal;
+    options.run_callback_after_output = "\a";  // the bell that starts the scan
     options.while_running = [stop_after_ms, stop_signal](pid_t child, int input) {
       std::this_thread::sleep_for(std::chrono::milliseconds(stop_after_ms));
       if (stop_signal != 0) {
@@ -156,14 +158,29 @@ TEST(JobCycleTest, CtrlCDuringTheScanChangesNoFile) {
   EXPECT_TRUE(files_of(directory).picture == before.picture);
 }
 
-TEST(JobCycleTest, ABeepMarksTheStartOfTheScan) {
+// On a terminal one bell marks the start of the scan: right after the dialogue, or before
+// anything else is said for a resumed job. Through a pipe it is left out.
+TEST(JobCycleTest, ABellMarksTheStartOfTheScanOnATerminalOnly) {
   TemporaryDirectory directory;
   const ProcessResult first = run_once(directory, 100);
   ASSERT_EQ(first.exit_code, 0);
   EXPECT_NE(first.output.find("Everything allright  (Y/N) ?\n\a"), std::string::npos)
       << first.output;
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\a'), 1) << first.output;
   const ProcessResult resumed = run_once(directory, 100);
-  EXPECT_EQ(resumed.output, "\a");
+  ASSERT_EQ(resumed.exit_code, 0);
+  // Only the cleared screen comes before it; the line on how the job stands, after it.
+  EXPECT_LT(resumed.output.find('\a'), resumed.output.find("job: stopped at row "))
+      << resumed.output;
+  EXPECT_EQ(std::count(resumed.output.begin(), resumed.output.end(), '\a'), 1) << resumed.output;
+
+  ProcessOptions piped;
+  piped.directory = directory.path();
+  piped.arguments = {"job"};
+  piped.input = "x";  // a key that stops the scan at once
+  const ProcessResult through_a_pipe = run_program(piped);
+  ASSERT_EQ(through_a_pipe.exit_code, 0) << through_a_pipe.errors;
+  EXPECT_EQ(through_a_pipe.output, "");
 }
 
 TEST(JobCycleTest, KilledAroundEachRenameTheJobResumesOrStartsAfresh) {

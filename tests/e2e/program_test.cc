@@ -182,16 +182,16 @@ TEST(ProgramTest, InputEndingDuringTheDialogueSavesNothing) {
   EXPECT_FALSE(file_exists(directory.file("job.dta")));
 }
 
-// Through a pipe the program says nothing after the beep that starts the scan, whether the job
-// is complete or stopped.
-TEST(ProgramTest, ThroughAPipeNothingFollowsTheBeep) {
+// Through a pipe the program says nothing after the dialogue, whether the job is complete or
+// stopped: not even the bell that marks the start of the scan on a terminal.
+TEST(ProgramTest, ThroughAPipeNothingFollowsTheDialogue) {
   for (const char* keys_after : {"", "x"}) {
     SCOPED_TRACE(*keys_after == '\0' ? "complete" : "stopped");
     TemporaryDirectory directory;
     const ProcessResult result = run_job(directory, std::string(kQuickDialogue) + "y" + keys_after);
     EXPECT_EQ(result.exit_code, 0) << result.errors;
-    ASSERT_FALSE(result.output.empty());
-    EXPECT_EQ(result.output.back(), '\a') << result.output;
+    EXPECT_TRUE(result.output.ends_with("iterations : 1\nEverything allright  (Y/N) ?\n"))
+        << result.output;
     EXPECT_EQ(result.errors, "");
   }
 }

@@ -135,6 +135,22 @@ TEST_F(PipedConsole, ClearScreenWritesNothingIntoAPipe) {
   EXPECT_EQ(output(), "amin : ");
 }
 
+// Nobody hears a bell in a pipe or a file; a Ctrl-Break waiting is still acted on there.
+TEST_F(PipedConsole, BellWritesNothingIntoAPipeButActsOnABreak) {
+  give_input("");
+  const ChildResult child = run_in_child([&] {
+    platform::install_signal_handlers();
+    TerminalConsole console(input_.read_end(), output_.write_end());
+    console.write("iterations : 1\n");
+    console.bell();
+    console.write("scan\n");
+    platform::record_break();
+    console.bell();  // the child would end with 0 here, had the break been left waiting
+  });
+  EXPECT_EQ(child.exit_code, 255) << child.error_output;
+  EXPECT_EQ(output(), "iterations : 1\nscan\n^C\n");
+}
+
 TEST_F(PipedConsole, EndOfInputWhereTheDialogueMustReadEndsWith255) {
   struct Case {
     const char* name;

@@ -288,6 +288,29 @@ TEST(TerminalBreak, CtrlCDuringTheScanIsAKeyAndReadingItEndsWith255) {
   EXPECT_EQ(screen, "^C\r\n");
 }
 
+// The keys refused at a full line are told by the bell only on a terminal's screen.
+TEST(TerminalLineInput, RefusedKeysRingNoBellIntoAPipe) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  Pipe output;
+  TerminalConsole console(terminal.slave(), output.write_end());
+  enter_raw_mode(console);
+  const std::string kept(platform::kMaxInputLineChars, 'x');
+  terminal.type(kept + "yyyy\r");
+  EXPECT_EQ(console.read_line(), kept);
+  output.close_write();
+  EXPECT_EQ(read_until(output.read_end(), ""), kept + "\n");
+}
+
+TEST(TerminalScreen, BellIsCharacter7) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  console.write("Everything allright  (Y/N) ?\n");
+  console.bell();
+  EXPECT_EQ(terminal.screen_until("\a"), "Everything allright  (Y/N) ?\r\n\a");
+}
+
 TEST(TerminalScreen, ClearIsTheAnsiSequenceAndTextKeepsItsLineEnds) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ok());

@@ -34,7 +34,8 @@ TEST(AutosaveKill, AKilledScanResumesFromItsLatestSave) {
   options.keep_input_open = true;
   options.environment = job_environment();
   options.environment["LYAPUNOV_AUTOSAVE"] = "0.05";
-  options.run_callback_after_output = "\a";  // the scan has begun
+  options.output_end = testing_support::StreamEnd::kTerminal;  // where the bell rings
+  options.run_callback_after_output = "\a";                    // the scan has begun
   options.while_running = [&](pid_t child, int) {
     // The saved position moves on while the scan runs; the kill comes after a few saves.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -16,6 +16,7 @@
 namespace reliability {
 namespace {
 
+using testing_support::directory_listing;
 using testing_support::file_exists;
 using testing_support::ProcessResult;
 using testing_support::read_file;
@@ -30,10 +31,6 @@ struct JobFiles {
 
 JobFiles job_files_in(const std::string& directory) {
   return {read_file(directory + "/job.dta"), read_file(directory + "/job.pcx")};
-}
-
-std::string listing(const std::string& directory) {
-  return command_output("ls -A " + shell_quoted(directory));
 }
 
 // A small file system of its own (a tmpfs), which needs the right to mount.
@@ -127,7 +124,7 @@ TEST(FileSystemFaultTest, FullDiskKeepsThePreviousJobAndItGoesOnOnceThereIsRoom)
     const ProcessResult failed = run_job(disk.path(), kLongAnswers, key_after(0.1));
     expect_failure(failed, c.message);
     EXPECT_TRUE(job_files_in(disk.path()) == before);
-    EXPECT_EQ(listing(disk.path()), "filler\njob.dta\njob.pcx\n");
+    EXPECT_EQ(directory_listing(disk.path()), "filler\njob.dta\njob.pcx\n");
 
     disk.free_space();
     expect_job_goes_on(disk.path(), before);
@@ -140,7 +137,7 @@ TEST(FileSystemFaultTest, NewJobOnAFullDiskLeavesNoFileBehind) {
   // The picture takes more than the whole disk.
   const ProcessResult failed = run_job(disk.path(), kQuickAnswers);
   expect_failure(failed, "job.pcx: cannot write: No space left on device");
-  EXPECT_EQ(listing(disk.path()), "");
+  EXPECT_EQ(directory_listing(disk.path()), "");
 }
 
 TEST(FileSystemFaultTest, ReadOnlyFileSystemKeepsTheJob) {
@@ -151,7 +148,9 @@ TEST(FileSystemFaultTest, ReadOnlyFileSystemKeepsTheJob) {
   ASSERT_TRUE(disk.remount("ro"));
 
   // The job is read, and refused before its scan: the save would fail at the parameter file.
-  const ProcessResult failed = run_job(disk.path(), kLongAnswers);
+  // On a terminal, where the bell would tell that the scan started.
+  const ProcessResult failed =
+      run_job(disk.path(), kLongAnswers, {}, {}, testing_support::StreamEnd::kTerminal);
   expect_failure(failed, "job.dta: cannot create: Read-only file system");
   EXPECT_EQ(failed.output.find('\a'), std::string::npos) << "the scan started";
   EXPECT_TRUE(job_files_in(disk.path()) == before);
@@ -187,11 +186,11 @@ TEST(FileSystemFaultTest, DirectoryWhereAJobFileBelongs) {
       std::set<std::string> expected = {"job.dta", "job.pcx", c.directory};
       std::string names;
       for (const std::string& name : expected) names += name + "\n";
-      EXPECT_EQ(listing(directory.path()), names);
+      EXPECT_EQ(directory_listing(directory.path()), names);
     } else {
       // Not a resumed job (that would fail to open it), and refused before its dialogue.
       EXPECT_EQ(failed.output.find("amin : "), std::string::npos) << failed.output;
-      EXPECT_EQ(listing(directory.path()), "job.dta\n");
+      EXPECT_EQ(directory_listing(directory.path()), "job.dta\n");
     }
   }
 }

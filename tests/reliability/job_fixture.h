@@ -149,10 +149,12 @@ inline bool regular_file_exists(const std::string& path) {
 
 // Runs the job "job" in directory: a new job gets the dialogue's answers on its input, which
 // stays open while while_running (if any) acts on the child.
-inline testing_support::ProcessResult run_job(const std::string& directory, const Answers& answers,
-                                              WhileRunning while_running = {},
-                                              std::map<std::string, std::string> environment = {}) {
+inline testing_support::ProcessResult run_job(
+    const std::string& directory, const Answers& answers, WhileRunning while_running = {},
+    std::map<std::string, std::string> environment = {},
+    testing_support::StreamEnd output_end = testing_support::StreamEnd::kPipe) {
   testing_support::ProcessOptions options;
+  options.output_end = output_end;
   options.directory = directory;
   options.arguments = {"job"};
   if (!regular_file_exists(directory + "/job.dta")) options.input = dialogue_input(answers);

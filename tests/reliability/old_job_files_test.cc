@@ -12,6 +12,7 @@
 namespace reliability {
 namespace {
 
+using testing_support::directory_listing;
 using testing_support::file_exists;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
@@ -19,10 +20,6 @@ using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::TemporaryDirectory;
 using testing_support::write_file;
-
-std::string listing(const std::string& directory) {
-  return testing_support::command_output("ls -A " + testing_support::shell_quoted(directory));
-}
 
 // Runs the job of the given name in directory with nothing on standard input.
 ProcessResult run_named_job(const std::string& directory, const std::string& name) {
@@ -96,7 +93,8 @@ TEST(DosJobFiles, NamesThatDifferInCaseAreTheJobsFiles) {
     const ProcessResult result = run_named_job(directory.path(), "oldjob");
     EXPECT_EQ(result.exit_code, 0) << result.errors;
     EXPECT_EQ(result.errors, "") << "the picture was found";
-    EXPECT_EQ(listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\n") << "no second pair of files";
+    EXPECT_EQ(directory_listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\n")
+        << "no second pair of files";
     EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), reference_job(kQuickAnswers).parameters);
     EXPECT_TRUE(read_file(directory.file("OLDJOB.PCX")) == reference_job(kQuickAnswers).picture);
   }
@@ -110,7 +108,7 @@ TEST(DosJobFiles, TheExactNameWins) {
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), quick_parameters("\r\n", 240));
   // Its picture had no file of the exact name: the upper-case one was painted back and kept.
-  EXPECT_EQ(listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\noldjob.dta\n");
+  EXPECT_EQ(directory_listing(directory.path()), "OLDJOB.DTA\nOLDJOB.PCX\noldjob.dta\n");
   EXPECT_TRUE(read_file(directory.file("OLDJOB.PCX")) == reference_job(kQuickAnswers).picture);
 }
 
@@ -118,11 +116,11 @@ TEST(DosJobFiles, SeveralCandidatesAreRefusedNamingThem) {
   TemporaryDirectory directory;
   put_dos_job(directory.path(), 240);
   write_file(directory.file("OldJob.dta"), quick_parameters("\r\n", 0));
-  const std::string before = listing(directory.path());
+  const std::string before = directory_listing(directory.path());
   const ProcessResult result = run_named_job(directory.path(), "oldjob");
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.errors.find("OLDJOB.DTA, OldJob.dta"), std::string::npos) << result.errors;
-  EXPECT_EQ(listing(directory.path()), before);
+  EXPECT_EQ(directory_listing(directory.path()), before);
   EXPECT_EQ(read_file(directory.file("OLDJOB.DTA")), quick_parameters("\r\n", 240));
 }
 
@@ -193,18 +191,19 @@ TEST(UnsavableJobs, AreRefusedBeforeTheScan) {
     if (c.read_only != nullptr) {
       ASSERT_EQ(::chmod(directory.file(c.read_only).c_str(), 0444), 0);
     }
-    const std::string before = listing(directory.path());
+    const std::string before = directory_listing(directory.path());
     ProcessOptions options;
     options.directory = directory.path();
     options.arguments = {c.job};
     options.input = dialogue_input(kQuickAnswers);
     options.environment = job_environment();
+    options.output_end = testing_support::StreamEnd::kTerminal;  // where the bell would ring
     const ProcessResult result = run_program(options);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.errors, c.message);
     EXPECT_EQ(result.output.find("amin : "), std::string::npos) << "no dialogue for it";
     EXPECT_EQ(result.output.find('\a'), std::string::npos) << "the scan started";
-    EXPECT_EQ(listing(directory.path()), before);
+    EXPECT_EQ(directory_listing(directory.path()), before);
     if (c.earlier_job) {
       EXPECT_EQ(read_file(directory.file("job.dta")), quick_parameters("\r\n", 240));
     }

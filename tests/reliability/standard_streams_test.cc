@@ -69,7 +69,8 @@ void put_resumable_job(const std::string& directory) {
     options.environment = job_environment();
     options.input = dialogue_input(kResumableAnswers);
     options.keep_input_open = true;
-    options.run_callback_after_output = "\a";  // the beep that starts the scan
+    options.output_end = StreamEnd::kTerminal;  // where the bell tells that the scan has begun
+    options.run_callback_after_output = "\a";
     options.while_running = [](pid_t, int input) {
       const ssize_t ignored = ::write(input, "x", 1);
       (void)ignored;

@@ -119,6 +119,22 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
 
 // The Enter typed after "y" belongs to the answer: it never reaches the scan, which runs to
 // its end.
+// In a real terminal the questions about the program answer and leave the terminal as it was:
+// no raw mode, no cleared screen, no file.
+TEST_F(TerminalTest, HelpAndVersionLeaveTheTerminalAsItWas) {
+  for (const char* argument : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(argument);
+    TemporaryDirectory directory;
+    TmuxSession session(pane(directory.path(), {argument}));
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
+    const std::string first_line =
+        std::string(argument) == "--version" ? "lyapunov " : "Usage: lyapunov [JOB]";
+    EXPECT_EQ(session.screen().rfind(first_line, 0), 0u) << session.screen();
+    expect_terminal_restored(session);
+    EXPECT_EQ(testing_support::directory_listing(directory.path()), "");
+  }
+}
+
 TEST_F(TerminalTest, EnterAfterTheConfirmationIsPartOfTheAnswer) {
   TemporaryDirectory directory;
   TmuxSession session(pane(directory.path(), {"job"}));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,11 +46,29 @@ void close_if_open(int& fd) {
   fd = -1;
 }
 
+// ends[0] becomes the master side of a new pseudo-terminal, ends[1] its slave side, in raw mode
+// so that the bytes the child writes arrive unchanged.
+void open_terminal(int ends[2]) {
+  ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+  if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) std::abort();
+  ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+  if (ends[1] < 0) std::abort();
+  struct termios settings {};
+  if (tcgetattr(ends[1], &settings) != 0) std::abort();
+  cfmakeraw(&settings);
+  if (tcsetattr(ends[1], TCSANOW, &settings) != 0) std::abort();
+}
+
 }  // namespace
 
 ProcessResult run_program(const ProcessOptions& options) {
   int input_pipe[2], output_pipe[2], error_pipe[2];
-  if (pipe(input_pipe) != 0 || pipe(output_pipe) != 0 || pipe(error_pipe) != 0) std::abort();
+  if (pipe(input_pipe) != 0 || pipe(error_pipe) != 0) std::abort();
+  if (options.output_end == StreamEnd::kTerminal) {
+    open_terminal(output_pipe);
+  } else if (pipe(output_pipe) != 0) {
+    std::abort();
+  }
   // A reader that has gone before the child starts: its first write already finds no reader.
   if (options.output_end == StreamEnd::kReaderGone) close_if_open(output_pipe[0]);
   if (options.errors_end == StreamEnd::kReaderGone) close_if_open(error_pipe[0]);
@@ -82,7 +101,8 @@ ProcessResult run_program(const ProcessOptions& options) {
   close(input_pipe[0]);
   close(output_pipe[1]);
   close(error_pipe[1]);
-  if (options.output_end != StreamEnd::kPipe) close_if_open(output_pipe[0]);
+  if (options.output_end != StreamEnd::kPipe && options.output_end != StreamEnd::kTerminal)
+    close_if_open(output_pipe[0]);
   if (options.errors_end != StreamEnd::kPipe) close_if_open(error_pipe[0]);
   if (options.input_end != StreamEnd::kPipe) close_if_open(input_pipe[1]);
   signal(SIGPIPE, SIG_IGN);
@@ -185,6 +205,10 @@ std::string shell_quoted(const std::string& text) {
   std::string word = "'";
   for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";
+}
+
+std::string directory_listing(const std::string& directory) {
+  return command_output("ls -A " + shell_quoted(directory));
 }
 
 std::string read_file(const std::string& path) {

@@ -23,6 +23,9 @@ enum class StreamEnd {
   kPipe,        // a pipe to the test: input is written to it, output collected from it
   kClosed,      // no descriptor at all (`<&-`, `>&-`)
   kReaderGone,  // output into a pipe whose reader has already gone (`| true`)
+  // Output only: a terminal (a pseudo-terminal that passes the bytes as written), collected
+  // like a pipe's, as when a user runs `printf ... | lyapunov job` at a shell.
+  kTerminal,
 };
 
 struct ProcessOptions {
@@ -72,6 +75,9 @@ bool have_program(const char* name);
 std::string command_output(const std::string& command);
 // The text as one word of a shell command.
 std::string shell_quoted(const std::string& text);
+
+// The names in a directory, dot files included, one a line in ls order.
+std::string directory_listing(const std::string& directory);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
