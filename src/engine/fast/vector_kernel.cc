@@ -37,7 +37,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
+#include "engine/fast/cycle_replay.h"
 #include "engine/fast/exact_arithmetic.h"
 #include "engine/fast/orbit_kernel.h"
 
@@ -52,7 +55,10 @@ constexpr unsigned kStepsPerRun = 64;
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
 
-enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2 };
+enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2, kReplayed = 3 };
+
+// Run starts remembered per lane to find orbits that come round (see watch_for_cycles).
+constexpr std::size_t kRunStartsRemembered = 8;
 
 // A lane that is finished or handed over keeps running on these harmless values: the orbit
 // of 2.5 settles near 0.6 with derivative -0.5, far from every test.
@@ -182,7 +188,10 @@ class OrbitGroup {
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       x_[i] = hn::Load(d_, xs + i * n);
       sum_[i] = hn::Zero(df_);
+      // A NaN equals nothing, so the history starts empty.
+      for (auto& seen : seen_x_) seen[i] = hn::Set(d_, std::numeric_limits<double>::quiet_NaN());
     }
+    lanes_changed();
   }
 
   // A group without a point the kernel can take does not step at all: with no fast point the
@@ -207,6 +216,7 @@ class OrbitGroup {
       needs_literal[l] = status_[l] == kLiteral;
       if (status_[l] == kActive) exponents[l] = averages[l];
       if (status_[l] == kZero) exponents[l] = job_.zero_derivative_value;
+      if (status_[l] == kReplayed) exponents[l] = replayed_[l];
     }
   }
 
@@ -216,13 +226,16 @@ class OrbitGroup {
   template <bool kCheckTinyX>
   void run_steps() {
     const unsigned passes_per_run = std::max(1u, kStepsPerRun / job_.seq_length);
-    for (unsigned pass = 0; pass < job_.warmup_passes; pass += passes_per_run) {
-      const unsigned passes = std::min(passes_per_run, job_.warmup_passes - pass);
+    const unsigned warmup = job_.warmup_passes;
+    const std::uint64_t all_passes = std::uint64_t{warmup} + job_.iterations;
+    for (unsigned pass = 0; pass < warmup; pass += passes_per_run) {
+      const unsigned passes = std::min(passes_per_run, warmup - pass);
       if (!kHasFastPath) {
         careful_run<false, kCheckTinyX>(passes);
       } else if (!fast_run<false, kCheckTinyX>(passes)) {
         redo_run<false, kCheckTinyX>(passes);
       }
+      if (!watch_for_cycles(pass + passes, all_passes, passes_per_run)) return;
     }
     for (unsigned pass = 0; pass < job_.iterations; pass += passes_per_run) {
       const unsigned passes = std::min(passes_per_run, job_.iterations - pass);
@@ -231,6 +244,93 @@ class OrbitGroup {
       } else if (!fast_run<true, kCheckTinyX>(passes)) {
         redo_run<true, kCheckTinyX>(passes);
       }
+      if (!watch_for_cycles(std::uint64_t{warmup} + pass + passes, all_passes, passes_per_run)) {
+        return;
+      }
+    }
+  }
+
+  // After a run that ends at the start of pass `pass`: finishes every lane whose x there equals
+  // its x at one of the latest run starts, and remembers this one. Returns whether any lane is
+  // still followed. The comparisons cost a few instructions per run, against hundreds for the
+  // run's steps; a lane on a cycle is done at once, and a group whose lanes are all done stops.
+  bool watch_for_cycles(std::uint64_t pass, std::uint64_t all_passes, unsigned passes_per_run) {
+    // Near the end, finishing a lane early saves less than recording its cycle costs.
+    if (all_passes - pass >= 2 * std::uint64_t{passes_per_run}) {
+      auto found = hn::And(same_as_seen(0), hn::MaskFromVec(watched_[0]));
+      for (std::size_t i = 1; i < kVectorsInFlight; ++i) {
+        found = hn::Or(found, hn::And(same_as_seen(i), hn::MaskFromVec(watched_[i])));
+      }
+      if (HWY_UNLIKELY(!hn::AllFalse(d_, found))) finish_cycles(pass);
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) seen_x_[next_seen_][i] = x_[i];
+    seen_pass_[next_seen_] = pass;
+    next_seen_ = (next_seen_ + 1) % kRunStartsRemembered;
+    return active_lanes_ > 0;
+  }
+
+  // The lanes of vector i whose x equals their x at a remembered run start.
+  HWY_INLINE hn::Mask<D> same_as_seen(std::size_t i) const {
+    auto same = hn::Eq(x_[i], seen_x_[0][i]);
+    for (std::size_t h = 1; h < kRunStartsRemembered; ++h) {
+      same = hn::Or(same, hn::Eq(x_[i], seen_x_[h][i]));
+    }
+    return same;
+  }
+
+  HWY_NOINLINE void finish_cycles(std::uint64_t pass) {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN double xs[kMaxGroup];
+    HWY_ALIGN float sums[kMaxGroup];
+    HWY_ALIGN double seen[kRunStartsRemembered][kMaxGroup];
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hn::Store(x_[i], d_, xs + i * n);
+      hn::Store(sum_[i], df_, sums + i * n);
+      for (std::size_t h = 0; h < kRunStartsRemembered; ++h) {
+        hn::Store(seen_x_[h][i], d_, seen[h] + i * n);
+      }
+    }
+    std::uint64_t replayed = 0;
+    for (std::size_t l = 0; l < lanes_; ++l) {
+      if (status_[l] != kActive || given_up_[l]) continue;
+      // The latest matching run start bounds the cycle most tightly.
+      std::uint64_t bound = 0;
+      for (std::size_t back = 1; back <= kRunStartsRemembered && bound == 0; ++back) {
+        const std::size_t h = (next_seen_ + kRunStartsRemembered - back) % kRunStartsRemembered;
+        if (seen[h][l] == xs[l]) bound = pass - seen_pass_[h];
+      }
+      if (bound == 0) continue;
+      const float sum = pass < job_.warmup_passes ? 0.0f : sums[l];
+      const std::optional<float> exponent =
+          exponent_from_cycle(job_, rate_a_[l], rate_b_[l], xs[l], pass, sum, bound);
+      if (!exponent) {
+        given_up_[l] = true;
+        continue;
+      }
+      ++replayed;
+      status_[l] = kReplayed;
+      replayed_[l] = *exponent;
+      xs[l] = kIdleX;
+      rate_a_[l] = rate_b_[l] = kIdleRate;
+      twice_a_[l] = twice_b_[l] = 2.0 * kIdleRate;
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = hn::Load(d_, xs + i * n);
+    if (replayed > 0) count_path(PathCounter::kCycleReplayed, replayed);
+    lanes_changed();
+  }
+
+  // After lanes have ended or been given up on: which are left, and which are watched.
+  void lanes_changed() {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN std::uint64_t watched[kMaxGroup];
+    active_lanes_ = 0;
+    for (std::size_t l = 0; l < lanes_; ++l) {
+      const bool active = status_[l] == kActive;
+      active_lanes_ += active ? 1 : 0;
+      watched[l] = active && !given_up_[l] ? ~std::uint64_t{0} : 0;
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      watched_[i] = hn::BitCast(d_, hn::Load(du_, watched + i * n));
     }
   }
 
@@ -238,6 +338,7 @@ class OrbitGroup {
   HWY_NOINLINE void redo_run(unsigned passes) {
     count_path(PathCounter::kRunRedone);
     careful_run<kMeasured, kCheckTinyX>(passes);
+    lanes_changed();
   }
 
   template <bool kMeasured, bool kCheckTinyX>
@@ -597,6 +698,12 @@ class OrbitGroup {
   HWY_ALIGN double rate_b_[kMaxGroup];
   HWY_ALIGN double twice_b_[kMaxGroup];
   std::uint8_t status_[kMaxGroup];
+  float replayed_[kMaxGroup];       // the exponents of the lanes finished on their cycles
+  bool given_up_[kMaxGroup] = {};   // lanes whose cycle is not replayed
+  V watched_[kVectorsInFlight];     // all ones in the lanes still looked at for cycles
+  V seen_x_[kRunStartsRemembered][kVectorsInFlight];  // x at the latest run starts
+  std::uint64_t seen_pass_[kRunStartsRemembered] = {};
+  std::size_t next_seen_ = 0;
   std::size_t active_lanes_ = 0;
   bool orbits_may_die_out_ = false;
 };
