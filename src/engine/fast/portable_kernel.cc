@@ -57,6 +57,7 @@ bool finished_on_cycle(const FastJob& job, float a, float b, double x, std::uint
 Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   double x = job.x0;
   CycleWatch watch;
+  if (!cycles_worth_watching(job)) watch.give_up();
   for (unsigned pass = 0; pass < job.warmup_passes; ++pass) {
     if (finished_on_cycle(job, a, b, x, pass, 0.0f, watch, exponent)) return Outcome::kAverage;
     for (unsigned j = 1; j <= job.seq_length; ++j) {
