@@ -20,6 +20,7 @@ enum class PathCounter : std::size_t {
   kLiteralPoint,            // points handed to the literal engine, for any reason
   kRunRedone,               // a run of steps of the vector kernels flagged and done carefully
   kCycleReplayed,           // points finished by adding up the values of the cycle they reached
+  kCycleReplayedPasses,     // the passes those points had gone through when they were finished
   kCount
 };
 

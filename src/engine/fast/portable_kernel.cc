@@ -50,6 +50,7 @@ bool finished_on_cycle(const FastJob& job, float a, float b, double x, std::uint
     return false;
   }
   count_path(PathCounter::kCycleReplayed);
+  count_path(PathCounter::kCycleReplayedPasses, pass);
   exponent = *replayed;
   return true;
 }

@@ -365,7 +365,10 @@ class OrbitGroup {
       twice_a_[l] = twice_b_[l] = 2.0 * kIdleRate;
     }
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = hn::Load(d_, xs + i * n);
-    if (replayed > 0) count_path(PathCounter::kCycleReplayed, replayed);
+    if (replayed > 0) {
+      count_path(PathCounter::kCycleReplayed, replayed);
+      count_path(PathCounter::kCycleReplayedPasses, replayed * pass);
+    }
     lanes_changed();
   }
 
