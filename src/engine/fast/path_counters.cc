@@ -9,8 +9,8 @@ std::atomic<std::uint64_t> counts[static_cast<std::size_t>(PathCounter::kCount)]
 
 }  // namespace
 
-void count_path(PathCounter counter) {
-  counts[static_cast<std::size_t>(counter)].fetch_add(1, std::memory_order_relaxed);
+void count_path(PathCounter counter, std::uint64_t times) {
+  counts[static_cast<std::size_t>(counter)].fetch_add(times, std::memory_order_relaxed);
 }
 
 std::uint64_t path_count(PathCounter counter) {

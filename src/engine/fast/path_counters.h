@@ -19,10 +19,12 @@ enum class PathCounter : std::size_t {
   kRateNotFast,             // no measured step, or a rate 0, tiny or not finite: point goes literal
   kLiteralPoint,            // points handed to the literal engine, for any reason
   kRunRedone,               // a run of steps of the vector kernels flagged and done carefully
+  kCycleReplayed,           // points finished by adding up the values of the cycle they reached
+  kCycleReplayedPasses,     // the passes those points had gone through when they were finished
   kCount
 };
 
-void count_path(PathCounter counter);
+void count_path(PathCounter counter, std::uint64_t times = 1);
 std::uint64_t path_count(PathCounter counter);
 void reset_path_counts();
 

@@ -13,6 +13,12 @@
 // the flagged lanes one by one in scalar code and takes the derivative to its index without
 // rounding it unless it is near a halfway index. A single rounded from a double past its range
 // may come out clamped on some targets; such lanes are always flagged on their next step.
+//
+// After each run the lanes' x is compared with their x at the latest run starts: a lane whose
+// orbit has come round is finished by adding up its cycle (cycle_replay.h) and parked. The points
+// of a call go through the passes in segments of runs, and between segments the points still
+// followed are gathered into as few groups as they fill, so that finished lanes are not stepped
+// on in vain.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -37,7 +43,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
 
+#include "engine/fast/cycle_replay.h"
 #include "engine/fast/exact_arithmetic.h"
 #include "engine/fast/orbit_kernel.h"
 
@@ -52,7 +62,10 @@ constexpr unsigned kStepsPerRun = 64;
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
 
-enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2 };
+enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2, kReplayed = 3 };
+
+// Run starts remembered per lane to find orbits that come round (see watch_for_cycles).
+constexpr std::size_t kRunStartsRemembered = 8;
 
 // A lane that is finished or handed over keeps running on these harmless values: the orbit
 // of 2.5 settles near 0.6 with derivative -0.5, far from every test.
@@ -62,6 +75,63 @@ constexpr double kIdleX = static_cast<double>(0.6f);
 // How far m * 4000 must be from a halfway point between indexes for the vector path to take
 // its index without rounding m to single first.
 constexpr double kClearOfHalfway = 0.5 - 0x1p-11;
+
+// Runs of steps between the times the points still followed are gathered into fresh groups.
+constexpr unsigned kRunsPerSegment = 16;
+
+// The points of one kernel call between segments of passes.
+struct PointStates {
+  const float* a;
+  const float* b;
+  std::vector<double> x;  // the orbit at the start of the next pass
+  std::vector<float> sum;
+  std::vector<std::uint8_t> status;
+  std::vector<float> exponent;  // of points ended with a zero derivative or on their cycle
+  std::vector<std::uint8_t> may_die_out;
+  std::vector<std::uint8_t> given_up;  // points whose cycle is not worth replaying
+
+  PointStates(const FastJob& job, const float* rates_a, const float* rates_b, std::size_t count)
+      : a(rates_a),
+        b(rates_b),
+        x(count, static_cast<double>(job.x0)),
+        sum(count, 0.0f),
+        status(count, kLiteral),
+        exponent(count, 0.0f),
+        may_die_out(count, 0),
+        given_up(count, 0) {
+    // With every rate at least 1 in magnitude, an orbit from such a start never comes within
+    // 2^-29 of 0 except by landing on 0 itself, so 1 - x stays exact.
+    const float start = std::fabs(job.x0);
+    const bool start_may_die_out =
+        !(job.x0 == 0.0f || (start >= 0x1p-29f && start < kLargestFastX));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!point_is_fast(job, a[i], b[i])) {
+        count_path(PathCounter::kRateNotFast);
+        continue;
+      }
+      status[i] = kActive;
+      may_die_out[i] = start_may_die_out || (job.uses_a && std::fabs(a[i]) < 1.0f) ||
+                       (job.uses_b && std::fabs(b[i]) < 1.0f);
+    }
+  }
+
+  std::vector<std::uint32_t> live() const {
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < status.size(); ++i) {
+      if (status[i] == kActive) ids.push_back(static_cast<std::uint32_t>(i));
+    }
+    return ids;
+  }
+
+  void finish(const FastJob& job, float* exponents, std::uint8_t* needs_literal) const {
+    for (std::size_t i = 0; i < status.size(); ++i) {
+      needs_literal[i] = status[i] == kLiteral;
+      // The quotient of two singles rounded once, as through 64 bits (64 >= 2 * 24 + 2).
+      if (status[i] == kActive) exponents[i] = sum[i] / job.measured_steps;
+      if (status[i] == kZero || status[i] == kReplayed) exponents[i] = exponent[i];
+    }
+  }
+};
 
 // The lanes of one group, laid out vector after vector, for the scalar work.
 struct LaneView {
@@ -154,83 +224,166 @@ class OrbitGroup {
   using DU32 = hn::Rebind<std::uint32_t, D>;
   using VF8 = hn::Vec<DF8>;
 
-  OrbitGroup(const FastJob& job, const float* a, const float* b, std::size_t count)
-      : job_(job), lanes_(kVectorsInFlight * hn::Lanes(d_)) {
+  OrbitGroup(const FastJob& job, PointStates& points, const std::uint32_t* ids, std::size_t count)
+      : job_(job), lanes_(kVectorsInFlight * hn::Lanes(d_)), watching_(cycles_worth_watching(job)) {
     HWY_ALIGN double xs[kMaxGroup];
+    HWY_ALIGN float sums[kMaxGroup];
     for (std::size_t l = 0; l < lanes_; ++l) {
-      const bool real = l < count && point_is_fast(job, a[l], b[l]);
-      if (l < count && !real) count_path(PathCounter::kRateNotFast);
+      const bool real = l < count;
+      const std::uint32_t id = real ? ids[l] : 0;
       status_[l] = real ? kActive : kLiteral;
-      if (real) ++active_lanes_;
-      rate_a_[l] = real ? a[l] : kIdleRate;
-      rate_b_[l] = real ? b[l] : kIdleRate;
+      rate_a_[l] = real ? points.a[id] : kIdleRate;
+      rate_b_[l] = real ? points.b[id] : kIdleRate;
       twice_a_[l] = 2.0 * rate_a_[l];
       twice_b_[l] = 2.0 * rate_b_[l];
-      xs[l] = real ? static_cast<double>(job.x0) : kIdleX;
-      if (real &&
-          ((job.uses_a && std::fabs(a[l]) < 1.0f) || (job.uses_b && std::fabs(b[l]) < 1.0f))) {
-        orbits_may_die_out_ = true;
-      }
-    }
-    // With every rate at least 1 in magnitude, an orbit from such a start never comes within
-    // 2^-29 of 0 except by landing on 0 itself, so 1 - x stays exact.
-    const float start = std::fabs(job.x0);
-    if (!(job.x0 == 0.0f || (start >= 0x1p-29f && start < kLargestFastX))) {
-      orbits_may_die_out_ = true;
+      xs[l] = real ? points.x[id] : kIdleX;
+      sums[l] = real ? points.sum[id] : 0.0f;
+      if (real && points.may_die_out[id]) orbits_may_die_out_ = true;
+      given_up_[l] = real && points.given_up[id];
     }
     const std::size_t n = hn::Lanes(d_);
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       x_[i] = hn::Load(d_, xs + i * n);
-      sum_[i] = hn::Zero(df_);
+      sum_[i] = hn::Load(df_, sums + i * n);
+      // A NaN equals nothing, so the history starts empty.
+      for (auto& seen : seen_x_) seen[i] = hn::Set(d_, std::numeric_limits<double>::quiet_NaN());
     }
+    lanes_changed();
   }
 
-  // A group without a point the kernel can take does not step at all: with no fast point the
-  // job's sequence may even be empty.
-  void run() {
-    if (active_lanes_ == 0) return;
+  // The passes from first_pass (counted from the first warm-up pass) on, measured or not.
+  template <bool kMeasured>
+  void run(std::uint64_t first_pass, unsigned passes) {
     if (orbits_may_die_out_) {
-      run_steps<true>();
+      run_steps<kMeasured, true>(first_pass, passes);
     } else {
-      run_steps<false>();
+      run_steps<kMeasured, false>(first_pass, passes);
     }
   }
 
-  void store(std::size_t count, float* exponents, std::uint8_t* needs_literal) {
+  void store(PointStates& points, const std::uint32_t* ids, std::size_t count) const {
     const std::size_t n = hn::Lanes(d_);
-    HWY_ALIGN float averages[kMaxGroup];
-    const VF steps = hn::Set(df_, job_.measured_steps);
+    HWY_ALIGN double xs[kMaxGroup];
+    HWY_ALIGN float sums[kMaxGroup];
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
-      hn::Store(hn::Div(sum_[i], steps), df_, averages + i * n);
+      hn::Store(x_[i], d_, xs + i * n);
+      hn::Store(sum_[i], df_, sums + i * n);
     }
     for (std::size_t l = 0; l < count && l < lanes_; ++l) {
-      needs_literal[l] = status_[l] == kLiteral;
-      if (status_[l] == kActive) exponents[l] = averages[l];
-      if (status_[l] == kZero) exponents[l] = job_.zero_derivative_value;
+      const std::uint32_t id = ids[l];
+      points.x[id] = xs[l];
+      points.sum[id] = sums[l];
+      points.status[id] = status_[l];
+      points.given_up[id] = given_up_[l];
+      if (status_[l] == kZero) points.exponent[id] = job_.zero_derivative_value;
+      if (status_[l] == kReplayed) points.exponent[id] = replayed_[l];
     }
   }
 
   std::size_t lanes() const { return lanes_; }
 
  private:
-  template <bool kCheckTinyX>
-  void run_steps() {
+  template <bool kMeasured, bool kCheckTinyX>
+  void run_steps(std::uint64_t first_pass, unsigned passes) {
     const unsigned passes_per_run = std::max(1u, kStepsPerRun / job_.seq_length);
-    for (unsigned pass = 0; pass < job_.warmup_passes; pass += passes_per_run) {
-      const unsigned passes = std::min(passes_per_run, job_.warmup_passes - pass);
+    const std::uint64_t all_passes = std::uint64_t{job_.warmup_passes} + job_.iterations;
+    for (unsigned pass = 0; pass < passes; pass += passes_per_run) {
+      const unsigned here = std::min(passes_per_run, passes - pass);
       if (!kHasFastPath) {
-        careful_run<false, kCheckTinyX>(passes);
-      } else if (!fast_run<false, kCheckTinyX>(passes)) {
-        redo_run<false, kCheckTinyX>(passes);
+        careful_run<kMeasured, kCheckTinyX>(here);
+      } else if (!fast_run<kMeasured, kCheckTinyX>(here)) {
+        redo_run<kMeasured, kCheckTinyX>(here);
+      }
+      if (!watch_for_cycles(first_pass + pass + here, all_passes, passes_per_run)) return;
+    }
+  }
+
+  // After a run that ends at the start of pass `pass`: finishes every lane whose x there equals
+  // its x at one of the latest run starts, and remembers this one. Returns whether any lane is
+  // still followed. The comparisons cost a few instructions per run, against hundreds for the
+  // run's steps; a lane on a cycle is done at once, and a group whose lanes are all done stops.
+  HWY_NOINLINE bool watch_for_cycles(std::uint64_t pass, std::uint64_t all_passes,
+                                     unsigned passes_per_run) {
+    if (!watching_) return active_lanes_ > 0;
+    // Near the end, finishing a lane early saves less than recording its cycle costs.
+    if (all_passes - pass >= 2 * std::uint64_t{passes_per_run}) {
+      auto found = hn::And(same_as_seen(0), hn::MaskFromVec(watched_[0]));
+      for (std::size_t i = 1; i < kVectorsInFlight; ++i) {
+        found = hn::Or(found, hn::And(same_as_seen(i), hn::MaskFromVec(watched_[i])));
+      }
+      if (HWY_UNLIKELY(!hn::AllFalse(d_, found))) finish_cycles(pass);
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) seen_x_[next_seen_][i] = x_[i];
+    seen_pass_[next_seen_] = pass;
+    next_seen_ = (next_seen_ + 1) % kRunStartsRemembered;
+    return active_lanes_ > 0;
+  }
+
+  // The lanes of vector i whose x equals their x at a remembered run start.
+  HWY_INLINE hn::Mask<D> same_as_seen(std::size_t i) const {
+    auto same = hn::Eq(x_[i], seen_x_[0][i]);
+    for (std::size_t h = 1; h < kRunStartsRemembered; ++h) {
+      same = hn::Or(same, hn::Eq(x_[i], seen_x_[h][i]));
+    }
+    return same;
+  }
+
+  HWY_NOINLINE void finish_cycles(std::uint64_t pass) {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN double xs[kMaxGroup];
+    HWY_ALIGN float sums[kMaxGroup];
+    HWY_ALIGN double seen[kRunStartsRemembered][kMaxGroup];
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hn::Store(x_[i], d_, xs + i * n);
+      hn::Store(sum_[i], df_, sums + i * n);
+      for (std::size_t h = 0; h < kRunStartsRemembered; ++h) {
+        hn::Store(seen_x_[h][i], d_, seen[h] + i * n);
       }
     }
-    for (unsigned pass = 0; pass < job_.iterations; pass += passes_per_run) {
-      const unsigned passes = std::min(passes_per_run, job_.iterations - pass);
-      if (!kHasFastPath) {
-        careful_run<true, kCheckTinyX>(passes);
-      } else if (!fast_run<true, kCheckTinyX>(passes)) {
-        redo_run<true, kCheckTinyX>(passes);
+    std::uint64_t replayed = 0;
+    for (std::size_t l = 0; l < lanes_; ++l) {
+      if (status_[l] != kActive || given_up_[l]) continue;
+      // The latest matching run start bounds the cycle most tightly.
+      std::uint64_t bound = 0;
+      for (std::size_t back = 1; back <= kRunStartsRemembered && bound == 0; ++back) {
+        const std::size_t h = (next_seen_ + kRunStartsRemembered - back) % kRunStartsRemembered;
+        if (seen[h][l] == xs[l]) bound = pass - seen_pass_[h];
       }
+      if (bound == 0) continue;
+      const float sum = pass < job_.warmup_passes ? 0.0f : sums[l];
+      const std::optional<float> exponent =
+          exponent_from_cycle(job_, rate_a_[l], rate_b_[l], xs[l], pass, sum, bound);
+      if (!exponent) {
+        given_up_[l] = true;
+        continue;
+      }
+      ++replayed;
+      status_[l] = kReplayed;
+      replayed_[l] = *exponent;
+      xs[l] = kIdleX;
+      rate_a_[l] = rate_b_[l] = kIdleRate;
+      twice_a_[l] = twice_b_[l] = 2.0 * kIdleRate;
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) x_[i] = hn::Load(d_, xs + i * n);
+    if (replayed > 0) {
+      count_path(PathCounter::kCycleReplayed, replayed);
+      count_path(PathCounter::kCycleReplayedPasses, replayed * pass);
+    }
+    lanes_changed();
+  }
+
+  // After lanes have ended or been given up on: which are left, and which are watched.
+  void lanes_changed() {
+    const std::size_t n = hn::Lanes(d_);
+    HWY_ALIGN std::uint64_t watched[kMaxGroup];
+    active_lanes_ = 0;
+    for (std::size_t l = 0; l < lanes_; ++l) {
+      const bool active = status_[l] == kActive;
+      active_lanes_ += active ? 1 : 0;
+      watched[l] = active && !given_up_[l] ? ~std::uint64_t{0} : 0;
+    }
+    for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      watched_[i] = hn::BitCast(d_, hn::Load(du_, watched + i * n));
     }
   }
 
@@ -238,6 +391,7 @@ class OrbitGroup {
   HWY_NOINLINE void redo_run(unsigned passes) {
     count_path(PathCounter::kRunRedone);
     careful_run<kMeasured, kCheckTinyX>(passes);
+    lanes_changed();
   }
 
   template <bool kMeasured, bool kCheckTinyX>
@@ -256,7 +410,7 @@ class OrbitGroup {
   // The given passes on the fast path. Returns false, with the group's state as it was, if any
   // lane was flagged on the way; otherwise the group has moved on by those passes.
   template <bool kMeasured, bool kCheckTinyX>
-  bool fast_run(unsigned passes) {
+  HWY_NOINLINE bool fast_run(unsigned passes) {
 #if HWY_TARGET == HWY_SCALAR
     (void)passes;
     return false;
@@ -590,6 +744,7 @@ class OrbitGroup {
   const DU32 du32_;
   const FastJob& job_;
   const std::size_t lanes_;
+  const bool watching_;  // whether lanes are finished on their cycles
   V x_[kVectorsInFlight];
   VF sum_[kVectorsInFlight];
   HWY_ALIGN double rate_a_[kMaxGroup];
@@ -597,22 +752,47 @@ class OrbitGroup {
   HWY_ALIGN double rate_b_[kMaxGroup];
   HWY_ALIGN double twice_b_[kMaxGroup];
   std::uint8_t status_[kMaxGroup];
+  float replayed_[kMaxGroup];      // the exponents of the lanes finished on their cycles
+  bool given_up_[kMaxGroup] = {};  // lanes whose cycle is not replayed
+  V watched_[kVectorsInFlight];    // all ones in the lanes still looked at for cycles
+  V seen_x_[kRunStartsRemembered][kVectorsInFlight];  // x at the latest run starts
+  std::uint64_t seen_pass_[kRunStartsRemembered] = {};
+  std::size_t next_seen_ = 0;
   std::size_t active_lanes_ = 0;
   bool orbits_may_die_out_ = false;
 };
 
 }  // namespace
 
+// The passes [first_pass, first_pass + passes) of every live point, in segments: after each, the
+// points still followed are gathered into as few groups as they fill, so that points finished
+// on their cycles (or ended) free their lanes.
+template <bool kMeasured, class D>
+void run_segments(D d, const FastJob& job, PointStates& points, std::vector<std::uint32_t>& live,
+                  std::uint64_t first_pass, unsigned passes) {
+  if (live.empty()) return;  // the sequence may even be empty
+  const std::size_t group = kVectorsInFlight * hn::Lanes(d);
+  const unsigned segment = kRunsPerSegment * std::max(1u, kStepsPerRun / job.seq_length);
+  for (unsigned done = 0; done < passes && !live.empty(); done += segment) {
+    const unsigned here = std::min(segment, passes - done);
+    for (std::size_t start = 0; start < live.size(); start += group) {
+      const std::size_t count = std::min(group, live.size() - start);
+      OrbitGroup<D> orbits(job, points, live.data() + start, count);
+      orbits.template run<kMeasured>(first_pass + done, here);
+      orbits.store(points, live.data() + start, count);
+    }
+    std::erase_if(live, [&](std::uint32_t id) { return points.status[id] != kActive; });
+  }
+}
+
 void vector_orbit_kernel_here(const FastJob& job, const float* a, const float* b, std::size_t count,
                               float* exponents, std::uint8_t* needs_literal) {
   const hn::ScalableTag<double> d;
-  const std::size_t group = kVectorsInFlight * hn::Lanes(d);
-  for (std::size_t start = 0; start < count; start += group) {
-    const std::size_t here = count - start < group ? count - start : group;
-    OrbitGroup<decltype(d)> orbits(job, a + start, b + start, here);
-    orbits.run();
-    orbits.store(here, exponents + start, needs_literal + start);
-  }
+  PointStates points(job, a, b, count);
+  std::vector<std::uint32_t> live = points.live();
+  run_segments<false>(d, job, points, live, 0, job.warmup_passes);
+  run_segments<true>(d, job, points, live, job.warmup_passes, job.iterations);
+  points.finish(job, exponents, needs_literal);
 }
 
 }  // namespace HWY_NAMESPACE

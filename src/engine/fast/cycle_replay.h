@@ -1,0 +1,33 @@
+// Finishing an orbit that has come round to a value it had before.
+//
+// The state of an orbit at the start of a pass over the sequence is its single x alone: the
+// pass's rates, derivatives and table values follow from it. Once x at the start of a pass
+// equals x at the start of an earlier one, every later pass repeats the same values, and what is
+// left of the point is its running sum: one rounded addition per step, in the same order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/fast/fast_job.h"
+
+namespace fast {
+
+// Recording a cycle costs a careful step per value; longer ones are left to the kernels.
+inline constexpr unsigned kLongestReplayedCycle = 4096;  // steps
+
+// Whether any point of the job has enough measured steps for a replay to pay; if not, the
+// kernels need not look for cycles at all.
+bool cycles_worth_watching(const FastJob& job);
+
+// x (a double holding a single) is the orbit of the point (a, b) at the start of pass `pass`,
+// counted from the first warm-up pass, and it was the orbit at the start of a pass at most
+// `period_bound` passes before. sum is the point's running sum at that pass (+0 in the
+// warm-up). Returns the point's exponent, bit for bit the literal engine's, or nothing when the
+// cycle is longer than kLongestReplayedCycle steps or holds a step that ends the point or needs
+// the literal engine (a derivative of 0, one past the table, an inexact 1 - x): the kernel then
+// follows the orbit on as before. The point must have passes left to go.
+std::optional<float> exponent_from_cycle(const FastJob& job, double a, double b, double x,
+                                         std::uint64_t pass, float sum, std::uint64_t period_bound);
+
+}  // namespace fast

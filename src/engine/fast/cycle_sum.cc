@@ -1,0 +1,123 @@
+// Why whole cycles can be added at once.
+//
+// Take a normal single sum s with |s| in [2^(e-1), 2^e). The singles of that binade are the
+// integer multiples of its unit u = 2^(e-24), so s = sign * S * u with S an integer in
+// [2^23, 2^24). Add a single v: the exact sum is E = sign * u * (S + q) with q = sign * v / u,
+// a real number (exact in double: v times a power of two). Let d be q rounded to the nearest
+// integer, and suppose q is not halfway between two integers. If S + d lies in
+// [2^23 + 1, 2^24 - 1], then S + q lies within 1/2 of it, strictly inside the binade, where the
+// singles are still the multiples of u; so the single nearest E is sign * u * (S + d): the
+// increment d does not depend on S. (At a halfway q it would: the tie goes to the even S + d.)
+//
+// A cycle of values v_1 .. v_C thus adds the integers d_1 .. d_C one after the other, as long as
+// every partial sum S + d_1 + ... + d_k stays in [2^23 + 1, 2^24 - 1]. With the prefix sums
+// P_k = d_1 + ... + d_k, their least and greatest value lo and hi, and D = P_C, the partial sums
+// of cycle i (from 0) are S + i * D + P_k: linear in i, so they all stay in the binade for
+// i = 0 .. j - 1 exactly when they do for i = 0 and for i = j - 1. After j cycles the sum is
+// sign * u * (S + j * D), a single of the same binade. Where some q is halfway, or the sum
+// leaves the binade, the values are added one by one as the orbit adds them.
+//
+// The orbit's own sum is S(sum + v) evaluated in extended precision: rounding a sum of two
+// singles to 64 bits and then to 24 gives the single nearest the exact sum (64 >= 2 * 24 + 2),
+// the same single this reasoning starts from.
+#include "engine/fast/cycle_sum.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+
+namespace fast {
+namespace {
+
+constexpr std::int64_t kLowest = (std::int64_t{1} << 23) + 1;   // in units of the sum's binade
+constexpr std::int64_t kHighest = (std::int64_t{1} << 24) - 1;  // likewise
+constexpr int kNoBinade = INT_MIN;
+
+// x rounded to the nearest integer, halves to even, for |x| < 2^51.
+inline double round_to_integer(double x) {
+  constexpr double kShift = 0x1.8p52;
+  return (x + kShift) - kShift;
+}
+
+// The biased exponent field of a normal sum, which names its binade; kNoBinade for 0,
+// subnormals, infinities and NaNs.
+int binade_of(float sum) {
+  const int field = static_cast<int>((std::bit_cast<std::uint32_t>(sum) >> 23) & 0xFF);
+  return field == 0 || field == 0xFF ? kNoBinade : field;
+}
+
+enum class Batch { kTaken, kTie, kLeavesBinade };
+
+// Adds as many whole cycles as stay in the sum's binade, at most `cycles`, and takes them off.
+Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std::uint64_t& cycles,
+                       CycleSumCounts& counts) {
+  const int field = binade_of(sum);
+  if (field == kNoBinade) return Batch::kLeavesBinade;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum);
+  const std::uint32_t sign_bit = bits & 0x80000000u;
+  // The unit u of the binade is 2^(field - 150); S is the significand with its leading 1.
+  const auto start = static_cast<std::int64_t>((bits & 0x7FFFFFu) | 0x800000u);
+  const double per_unit = std::bit_cast<double>(
+      (std::uint64_t{sign_bit} << 32) | (static_cast<std::uint64_t>(1023 + 150 - field) << 52));
+  std::int64_t prefix = 0, lowest = 0, highest = 0;
+  for (std::size_t k = 0; k < length; ++k) {
+    const double q = static_cast<double>(values[k]) * per_unit;  // exact
+    // No increment above 2^24 keeps the sum in its binade; this also keeps q below 2^51.
+    if (!(std::fabs(q) < 0x1p25)) return Batch::kLeavesBinade;
+    const double d = round_to_integer(q);
+    if (std::fabs(q - d) == 0.5) return Batch::kTie;
+    prefix += static_cast<std::int64_t>(d);
+    lowest = prefix < lowest ? prefix : lowest;
+    highest = prefix > highest ? prefix : highest;
+  }
+  // The first cycle's partial sums, then how many cycles keep them in the binade.
+  if (start + lowest < kLowest || start + highest > kHighest) return Batch::kLeavesBinade;
+  std::uint64_t fit = cycles;
+  if (prefix > 0) {
+    fit = static_cast<std::uint64_t>((kHighest - start - highest) / prefix) + 1;
+  } else if (prefix < 0) {
+    fit = static_cast<std::uint64_t>((start + lowest - kLowest) / -prefix) + 1;
+  }
+  const std::uint64_t taken = fit < cycles ? fit : cycles;
+  const std::int64_t end = start + static_cast<std::int64_t>(taken) * prefix;
+  sum = std::bit_cast<float>(sign_bit | (static_cast<std::uint32_t>(field) << 23) |
+                             (static_cast<std::uint32_t>(end) & 0x7FFFFFu));
+  cycles -= taken;
+  ++counts.batches;
+  counts.cycles_at_once += taken;
+  return Batch::kTaken;
+}
+
+}  // namespace
+
+float add_cycle_values(float sum, const float* values, std::size_t length, std::size_t phase,
+                       std::uint64_t steps, CycleSumCounts* counts) {
+  CycleSumCounts ignored;
+  CycleSumCounts& count = counts != nullptr ? *counts : ignored;
+  for (; steps > 0 && phase != 0; --steps) {
+    sum += values[phase];
+    phase = phase + 1 == length ? 0 : phase + 1;
+  }
+  std::uint64_t cycles = steps / length;
+  const std::size_t rest = static_cast<std::size_t>(steps % length);
+  // A tie in one binade is a tie for every cycle there: no need to look again until the sum
+  // has moved on.
+  int binade_with_tie = kNoBinade;
+  while (cycles > 0) {
+    const int binade = binade_of(sum);
+    if (binade == kNoBinade || binade != binade_with_tie) {
+      const Batch batch = add_whole_cycles(sum, values, length, cycles, count);
+      if (batch == Batch::kTaken) continue;
+      if (batch == Batch::kTie) {
+        ++count.ties;
+        binade_with_tie = binade;
+      }
+    }
+    for (std::size_t k = 0; k < length; ++k) sum += values[k];
+    --cycles;
+  }
+  for (std::size_t k = 0; k < rest; ++k) sum += values[k];
+  return sum;
+}
+
+}  // namespace fast

@@ -1,0 +1,22 @@
+// Adding the values of an orbit's cycle to its running sum: one rounding to single per value, as
+// every step does, but many cycles at once wherever that gives the same single.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fast {
+
+// What add_cycle_values did, for tests and measurements.
+struct CycleSumCounts {
+  std::uint64_t batches = 0;         // runs of whole cycles added at once
+  std::uint64_t cycles_at_once = 0;  // the cycles those runs took
+  std::uint64_t ties = 0;            // binades where a value lies halfway between two units
+};
+
+// The sum after `steps` additions sum := S(sum + v), v running through values[phase],
+// values[phase + 1], ... and round again from values[0]. length >= 1, phase < length.
+float add_cycle_values(float sum, const float* values, std::size_t length, std::size_t phase,
+                       std::uint64_t steps, CycleSumCounts* counts = nullptr);
+
+}  // namespace fast
