@@ -2,11 +2,12 @@
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
-# against that scan per pixel and its peak memory at 8192 x 6144, each against its target, and
-# the soak.
+# against that scan per pixel and its peak memory at 8192 x 6144, the whole program against the
+# program before cycle replay (built from git), each against its target, and the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
-# times the program runs for its median (default 15).
+# times the program runs for its median (default 15). COMPARE=0 skips the comparison with the
+# program before cycle replay; BEFORE_BUILD is where that one is built (default: build-dir-before).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-bench}
@@ -121,6 +122,12 @@ PY
 echo
 echo "== lyapunov-export: fresh renders of the sample job per pixel against its full scan"
 python3 "$top/bench/export_bench.py" "$build/lyapunov" "$build/lyapunov-export" "$work" "$runs"
+
+if [ "${COMPARE:-1}" != 0 ]; then
+  echo
+  python3 "$top/bench/compare_before.py" "$top" "$build" "${BEFORE_BUILD:-${build%/}-before}" "$work" \
+    "$runs" "$jobs"
+fi
 
 steps=${SOAK_STEPS:-1e9}
 if [ "$steps" != 0 ]; then

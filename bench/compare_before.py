@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The whole program against the program before cycle replay, side by side in one run: wall
+time of three new jobs (the sample, a heavy job whose orbits mostly repeat, a chaotic one whose
+orbits do not), the two programs' files compared byte for byte, the peak memory on the heavy job,
+and how long a key takes to end a heavy job of 65535 iterations.
+
+    bench/compare_before.py TOP BENCHMARK_BUILD BEFORE_DIR WORK_DIR RUNS JOBS
+
+The program is BENCHMARK_BUILD/lyapunov; the one before is built from git into BEFORE_DIR (see
+before_build.py). Both run at all threads, by turns, so that both see the same machine: it is
+shared, and its speed drifts from minute to minute.
+"""
+import os
+import statistics
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ left in the sources
+from before_build import BEFORE_COMMIT, build_before, why_not_buildable
+from program_runs import Job, job_file_contents, peak_rss_kib, run_new_job
+from stop_latency import stop_once
+
+SAMPLE = Job("sample", "2.5", "3.4", "3.4", "4", "AB", 400)
+HEAVY = Job("heavy", "2.5", "3.4", "3.4", "4", "ABBABAABBAABABBABAAB", 2000)
+CHAOTIC = Job("chaotic", "3.9", "4", "3.9", "4", "AB", 2000)
+HEAVY_LONG = Job("heavy65535", "2.5", "3.4", "3.4", "4", "ABBABAABBAABABBABAAB", 65535)
+# Keys at several moments of the scan, the first in its first rows; the same for both programs.
+STOP_DELAYS_S = (0.1, 0.5, 1.0, 2.0, 3.0)
+
+
+def line(what, value, target, ok):
+    print(f"{'meets' if ok else 'MISSES'}  {what}: {value} (target {target})")
+
+
+def spread(values, unit_scale, unit):
+    return (f"median {statistics.median(values) * unit_scale:.1f} {unit} (min "
+            f"{min(values) * unit_scale:.1f}, max {max(values) * unit_scale:.1f})")
+
+
+def by_turns(programs, job, runs, directories):
+    """Wall times of each program on the job, run in pairs whose order changes every time, and
+    the turns after which the programs' files were not the same byte for byte."""
+    for program, directory in zip(programs, directories):
+        run_new_job(program, job, directory)  # file cache and the processor warm
+    walls = [[] for _ in programs]
+    differing = []
+    for turn in range(runs):
+        order = range(len(programs)) if turn % 2 == 0 else reversed(range(len(programs)))
+        for i in order:
+            walls[i].append(run_new_job(programs[i], job, directories[i])[0])
+        contents = [job_file_contents(job, directory) for directory in directories]
+        if any(c != contents[0] for c in contents[1:]): differing.append(turn + 1)
+    return walls, differing
+
+
+def compare_job(job, runs, before, after, directories):
+    (walls_before, walls_after), differing = by_turns([before, after], job, runs, directories)
+    ratio = statistics.median(walls_before) / statistics.median(walls_after)
+    pair_ratios = [b / a for b, a in zip(walls_before, walls_after)]
+    print(f"{job.name} ({job.describe()}), {runs} runs each:")
+    print(f"  before {spread(walls_before, 1e3, 'ms')}")
+    print(f"  after  {spread(walls_after, 1e3, 'ms')}")
+    print(f"  before / after {ratio:.2f} x (pair by pair {min(pair_ratios):.2f} to "
+          f"{max(pair_ratios):.2f})")
+    print(f"  .dta and .pcx byte for byte the same in every pair" if not differing else
+          f"  .dta or .pcx DIFFER after pairs {', '.join(map(str, differing))}")
+    return ratio, statistics.median(walls_before), statistics.median(walls_after), not differing
+
+
+def compare_stops(runs, before, after, directories):
+    stops = {before: [], after: []}
+    for turn in range(runs):
+        delay = STOP_DELAYS_S[turn % len(STOP_DELAYS_S)]
+        order = (before, after) if turn % 2 == 0 else (after, before)
+        for program in order:
+            stops[program].append(stop_once(program, HEAVY_LONG, directories[program], delay))
+    print(f"key to exit, {HEAVY_LONG.name} ({HEAVY_LONG.describe()}), {runs} keys each at "
+          f"{', '.join(f'{d:g}' for d in STOP_DELAYS_S[:runs])} s into the scan:")
+    for name, program in (("before", before), ("after", after)):
+        found = stops[program]
+        key_to_exit = [s.key_to_exit_ms for s in found]
+        print(f"  {name:6} key to exit {spread(key_to_exit, 1, 'ms')}; of it key to save "
+              f"{spread([s.key_to_save_ms for s in found], 1, 'ms')}, save and exit "
+              f"{spread([s.save_ms for s in found], 1, 'ms')}")
+        print(f"         stopped at {'; '.join(s.position for s in found)}")
+    return stops[after]
+
+
+def main():
+    # Absolute, since every run starts in a directory of its own.
+    top, benchmark_build, before_dir, work = map(os.path.abspath, sys.argv[1:5])
+    runs, jobs = int(sys.argv[5]), int(sys.argv[6])
+    print(f"== whole program against the program before cycle replay ({BEFORE_COMMIT[:12]})")
+    reason = why_not_buildable(top)
+    if reason is not None:
+        print(f"skipped: {reason}")
+        return
+    before = build_before(top, benchmark_build, before_dir, jobs)
+    after = os.path.join(benchmark_build, "lyapunov")
+    print(f"before: {before}")
+    print(f"after:  {after}")
+    directories = {}
+    for program, name in ((before, "before"), (after, "after")):
+        directories[program] = os.path.join(work, "compare-" + name)
+        os.makedirs(directories[program], exist_ok=True)
+    pair = [directories[before], directories[after]]
+
+    sample_ratio, _, _, sample_same = compare_job(SAMPLE, runs, before, after, pair)
+    # A heavy run takes seconds before cycle replay: fewer of them.
+    heavy_ratio, _, _, heavy_same = compare_job(HEAVY, max(3, runs // 3), before, after, pair)
+    chaotic_ratio, chaotic_before, chaotic_after, chaotic_same = compare_job(
+        CHAOTIC, runs, before, after, pair)
+    rss_after = peak_rss_kib(after, HEAVY, directories[after])
+    rss_before = peak_rss_kib(before, HEAVY, directories[before])
+    print(f"peak RSS on {HEAVY.name}: after {rss_after} KiB, before {rss_before} KiB")
+    stops = compare_stops(max(3, min(runs // 3, len(STOP_DELAYS_S))), before, after, directories)
+
+    print()
+    print("== against the targets (before / after)")
+    line("heavy job, whole program at all threads", f"{heavy_ratio:.2f} x", ">= 3 x",
+         heavy_ratio >= 3)
+    line("sample job, whole program at all threads", f"{sample_ratio:.2f} x", ">= 1.3 x",
+         sample_ratio >= 1.3)
+    slower = chaotic_after / chaotic_before - 1
+    line("chaotic job, whole program at all threads",
+         f"{chaotic_ratio:.2f} x ({slower * 100:+.1f} % time)", "no more than 5 % slower",
+         slower <= 0.05)
+    # The slowest stop against the save it made: a key must end every scan in time.
+    worst = max(stops, key=lambda s: s.key_to_save_ms)
+    line(f"key to exit, {HEAVY_LONG.name}, slowest of {len(stops)}",
+         f"{worst.key_to_exit_ms:.1f} ms against 30 ms + save {worst.save_ms:.1f} ms",
+         "key to exit <= 30 ms + save", worst.key_to_save_ms <= 30)
+    same = {"sample": sample_same, "heavy": heavy_same, "chaotic": chaotic_same}
+    line("files byte for byte the same as before's", ", ".join(
+        f"{name} {'same' if ok else 'DIFFERENT'}" for name, ok in same.items()),
+         "all the same", all(same.values()))
+    line(f"peak memory of the program on {HEAVY.name}", f"{rss_after / 1024:.1f} MiB", "< 32 MiB",
+         rss_after < 32 * 1024)
+
+
+if __name__ == "__main__":
+    main()
