@@ -2,7 +2,7 @@
 both can run side by side on the same machine in the same minutes.
 
 The sources of that commit are taken with `git archive` into BEFORE_DIR/source and built there in
-Release with the compiler of the benchmark build; the build is kept and used again as long as
+Release with the compiler and the flags of the benchmark build; the build is kept and used again as long as
 the commit and the compiler are the same.
 """
 import os
@@ -13,12 +13,12 @@ import subprocess
 BEFORE_COMMIT = "cd7595a42afcf8b04361144e99de9c0b6cb6d157"
 
 
-def _cached_compiler(build):
+def _cache_entry(build, name):
     with open(os.path.join(build, "CMakeCache.txt")) as cache:
         for entry in cache:
-            if entry.startswith("CMAKE_CXX_COMPILER:"):
-                return entry.split("=", 1)[1].strip()
-    raise RuntimeError(f"no CMAKE_CXX_COMPILER in {build}/CMakeCache.txt")
+            if entry.startswith(name + ":"):
+                return entry.split("=", 1)[1].rstrip("\n")
+    raise RuntimeError(f"no {name} in {build}/CMakeCache.txt")
 
 
 def _git(top, *arguments, **options):
@@ -38,10 +38,11 @@ def why_not_buildable(top):
 
 def build_before(top, benchmark_build, before_dir, jobs):
     """Path of the program before cycle replay, built or taken from the cache."""
-    compiler = _cached_compiler(benchmark_build)
+    compiler = _cache_entry(benchmark_build, "CMAKE_CXX_COMPILER")
+    flags = _cache_entry(benchmark_build, "CMAKE_CXX_FLAGS")
     version = subprocess.run([compiler, "--version"], capture_output=True, text=True,
                              check=True).stdout.splitlines()[0]
-    stamp_text = f"{BEFORE_COMMIT}\n{compiler}\n{version}\n"
+    stamp_text = f"{BEFORE_COMMIT}\n{compiler}\n{version}\n{flags}\n"
     stamp = os.path.join(before_dir, "stamp")
     program = os.path.join(before_dir, "build", "lyapunov")
     if os.path.exists(program) and os.path.exists(stamp) and open(stamp).read() == stamp_text:
@@ -59,7 +60,8 @@ def build_before(top, benchmark_build, before_dir, jobs):
         raise RuntimeError(f"git archive {BEFORE_COMMIT} failed")
     build = os.path.join(before_dir, "build")
     subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DLYAPUNOV_TESTS=OFF", f"-DCMAKE_CXX_COMPILER={compiler}"],
+                    "-DLYAPUNOV_TESTS=OFF", f"-DCMAKE_CXX_COMPILER={compiler}",
+                    f"-DCMAKE_CXX_FLAGS={flags}"],
                    stdout=subprocess.DEVNULL, check=True)
     subprocess.run(["cmake", "--build", build, f"-j{jobs}", "--target", "lyapunov"],
                    stdout=subprocess.DEVNULL, check=True)

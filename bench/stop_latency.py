@@ -5,15 +5,15 @@ the job's directory.
 The split comes from inotify on the directory: the save starts by creating the staging file of
 the parameter file, and nothing else touches the directory between the key and the save (the
 periodic saves are switched off for these runs). "key to save" is then the stop itself, "save"
-the save with the process's exit behind it (that is under a millisecond, counted as save). A
-watch on a directory costs the program nothing, where tracing its system calls (strace -T) would
-slow every one of them; and the save is timed in the run that stops, with its own picture and
-its own rows coded ahead, instead of being taken from another program such as autosave_bench.
+the save with the process's exit behind it (the exit comes about a millisecond after the last
+rename, the directory's sync included; counted as save). A watch on a directory costs the
+program nothing, where tracing its system calls (strace -T) would slow every one of them; and
+the save is timed in the run that stops, with its own picture and its own rows coded ahead,
+instead of being taken from another program such as autosave_bench.
 """
 import ctypes
 import os
 import select
-import struct
 import subprocess
 import time
 from dataclasses import dataclass
