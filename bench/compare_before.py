@@ -60,7 +60,8 @@ def compare_job(job, runs, before, after, directories):
     print(f"  before {spread(walls_before, 1e3, 'ms')}")
     print(f"  after  {spread(walls_after, 1e3, 'ms')}")
     print(f"  before / after {ratio:.2f} x (pair by pair {min(pair_ratios):.2f} to "
-          f"{max(pair_ratios):.2f})")
+          f"{max(pair_ratios):.2f}; fastest against fastest "
+          f"{min(walls_before) / min(walls_after):.2f} x)")
     print(f"  .dta and .pcx byte for byte the same in every pair" if not differing else
           f"  .dta or .pcx DIFFER after pairs {', '.join(map(str, differing))}")
     return ratio, statistics.median(walls_before), statistics.median(walls_after), not differing
@@ -96,6 +97,9 @@ def main():
         return
     before = build_before(top, benchmark_build, before_dir, jobs)
     after = os.path.join(benchmark_build, "lyapunov")
+    # The host is shared: how busy it was tells how far to trust the ratios (the minute's load
+    # counts the benchmarks run just before, too).
+    print(f"load average over the last minute: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"before: {before}")
     print(f"after:  {after}")
     directories = {}
