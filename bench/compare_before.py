@@ -11,8 +11,10 @@ before_build.py). Both run at all threads, by turns, so that both see the same m
 shared, and its speed drifts from minute to minute.
 """
 import os
+import random
 import statistics
 import sys
+from dataclasses import dataclass
 
 sys.dont_write_bytecode = True  # no __pycache__ left in the sources
 from before_build import BEFORE_COMMIT, build_before, why_not_buildable
@@ -36,35 +38,64 @@ def spread(values, unit_scale, unit):
             f"{min(values) * unit_scale:.1f}, max {max(values) * unit_scale:.1f})")
 
 
-def by_turns(programs, job, runs, directories):
+@dataclass(frozen=True)
+class Comparison:
+    before_s: float  # median wall times
+    after_s: float
+    same_files: bool  # both programs' files the same byte for byte after every pair
+    interval: tuple  # of the ratio, see ratio_interval
+
+    @property
+    def ratio(self):
+        return self.before_s / self.after_s
+
+    def interval_text(self):
+        return f"90 % interval {self.interval[0]:.2f} to {self.interval[1]:.2f}"
+
+
+def by_turns(before, after, job, runs, directories):
     """Wall times of each program on the job, run in pairs whose order changes every time, and
-    the turns after which the programs' files were not the same byte for byte."""
-    for program, directory in zip(programs, directories):
-        run_new_job(program, job, directory)  # file cache and the processor warm
-    walls = [[] for _ in programs]
+    the pairs after which the two programs' files were not the same byte for byte."""
+    programs = (before, after)
+    for program in programs:
+        run_new_job(program, job, directories[program])  # file cache and the processor warm
+    walls = {program: [] for program in programs}
     differing = []
     for turn in range(runs):
-        order = range(len(programs)) if turn % 2 == 0 else reversed(range(len(programs)))
-        for i in order:
-            walls[i].append(run_new_job(programs[i], job, directories[i])[0])
-        contents = [job_file_contents(job, directory) for directory in directories]
-        if any(c != contents[0] for c in contents[1:]): differing.append(turn + 1)
-    return walls, differing
+        for program in programs if turn % 2 == 0 else reversed(programs):
+            walls[program].append(run_new_job(program, job, directories[program])[0])
+        contents = [job_file_contents(job, directories[program]) for program in programs]
+        if contents[0] != contents[1]: differing.append(turn + 1)
+    return walls[before], walls[after], differing
+
+
+def ratio_interval(walls_before, walls_after, level=0.9, resamples=2000):
+    """Bootstrap interval of the ratio of the medians: on a busy host one run in a few is slowed
+    by other work, and the interval shows how far the ratio could move with other draws of it.
+    The pairs are resampled whole, since the two runs of a pair share their minute."""
+    draw = random.Random(17)
+    pairs = list(zip(walls_before, walls_after))
+    ratios = sorted(
+        statistics.median(b for b, _ in sample) / statistics.median(a for _, a in sample)
+        for sample in ([draw.choice(pairs) for _ in pairs] for _ in range(resamples)))
+    cut = int(resamples * (1 - level) / 2)
+    return ratios[cut], ratios[-1 - cut]
 
 
 def compare_job(job, runs, before, after, directories):
-    (walls_before, walls_after), differing = by_turns([before, after], job, runs, directories)
-    ratio = statistics.median(walls_before) / statistics.median(walls_after)
+    walls_before, walls_after, differing = by_turns(before, after, job, runs, directories)
+    result = Comparison(statistics.median(walls_before), statistics.median(walls_after),
+                        not differing, ratio_interval(walls_before, walls_after))
     pair_ratios = [b / a for b, a in zip(walls_before, walls_after)]
     print(f"{job.name} ({job.describe()}), {runs} runs each:")
     print(f"  before {spread(walls_before, 1e3, 'ms')}")
     print(f"  after  {spread(walls_after, 1e3, 'ms')}")
-    print(f"  before / after {ratio:.2f} x (pair by pair {min(pair_ratios):.2f} to "
-          f"{max(pair_ratios):.2f}; fastest against fastest "
+    print(f"  before / after {result.ratio:.2f} x, {result.interval_text()} (pair by pair "
+          f"{min(pair_ratios):.2f} to {max(pair_ratios):.2f}; fastest against fastest "
           f"{min(walls_before) / min(walls_after):.2f} x)")
     print(f"  .dta and .pcx byte for byte the same in every pair" if not differing else
           f"  .dta or .pcx DIFFER after pairs {', '.join(map(str, differing))}")
-    return ratio, statistics.median(walls_before), statistics.median(walls_after), not differing
+    return result
 
 
 def compare_stops(runs, before, after, directories):
@@ -106,13 +137,12 @@ def main():
     for program, name in ((before, "before"), (after, "after")):
         directories[program] = os.path.join(work, "compare-" + name)
         os.makedirs(directories[program], exist_ok=True)
-    pair = [directories[before], directories[after]]
 
-    sample_ratio, _, _, sample_same = compare_job(SAMPLE, runs, before, after, pair)
-    # A heavy run takes seconds before cycle replay: fewer of them.
-    heavy_ratio, _, _, heavy_same = compare_job(HEAVY, max(3, runs // 3), before, after, pair)
-    chaotic_ratio, chaotic_before, chaotic_after, chaotic_same = compare_job(
-        CHAOTIC, runs, before, after, pair)
+    # The sample's runs are short and the most at the mercy of other work: twice as many.
+    sample = compare_job(SAMPLE, 2 * runs, before, after, directories)
+    # A heavy run takes a second or more before cycle replay: fewer of them.
+    heavy = compare_job(HEAVY, max(3, runs // 3), before, after, directories)
+    chaotic = compare_job(CHAOTIC, runs, before, after, directories)
     rss_after = peak_rss_kib(after, HEAVY, directories[after])
     rss_before = peak_rss_kib(before, HEAVY, directories[before])
     print(f"peak RSS on {HEAVY.name}: after {rss_after} KiB, before {rss_before} KiB")
@@ -120,20 +150,20 @@ def main():
 
     print()
     print("== against the targets (before / after)")
-    line("heavy job, whole program at all threads", f"{heavy_ratio:.2f} x", ">= 3 x",
-         heavy_ratio >= 3)
-    line("sample job, whole program at all threads", f"{sample_ratio:.2f} x", ">= 1.3 x",
-         sample_ratio >= 1.3)
-    slower = chaotic_after / chaotic_before - 1
+    line("heavy job, whole program at all threads",
+         f"{heavy.ratio:.2f} x ({heavy.interval_text()})", ">= 3 x", heavy.ratio >= 3)
+    line("sample job, whole program at all threads",
+         f"{sample.ratio:.2f} x ({sample.interval_text()})", ">= 1.3 x", sample.ratio >= 1.3)
+    slower = chaotic.after_s / chaotic.before_s - 1
     line("chaotic job, whole program at all threads",
-         f"{chaotic_ratio:.2f} x ({slower * 100:+.1f} % time)", "no more than 5 % slower",
-         slower <= 0.05)
+         f"{chaotic.ratio:.2f} x, {slower * 100:+.1f} % time ({chaotic.interval_text()})",
+         "no more than 5 % slower", slower <= 0.05)
     # The slowest stop against the save it made: a key must end every scan in time.
     worst = max(stops, key=lambda s: s.key_to_save_ms)
     line(f"key to exit, {HEAVY_LONG.name}, slowest of {len(stops)}",
          f"{worst.key_to_exit_ms:.1f} ms against 30 ms + save {worst.save_ms:.1f} ms",
          "key to exit <= 30 ms + save", worst.key_to_save_ms <= 30)
-    same = {"sample": sample_same, "heavy": heavy_same, "chaotic": chaotic_same}
+    same = {"sample": sample.same_files, "heavy": heavy.same_files, "chaotic": chaotic.same_files}
     line("files byte for byte the same as before's", ", ".join(
         f"{name} {'same' if ok else 'DIFFERENT'}" for name, ok in same.items()),
          "all the same", all(same.values()))
