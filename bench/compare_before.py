@@ -138,11 +138,11 @@ def main():
         directories[program] = os.path.join(work, "compare-" + name)
         os.makedirs(directories[program], exist_ok=True)
 
-    # The sample's runs are short and the most at the mercy of other work: twice as many.
+    # Short runs are the most at the mercy of other work: twice as many of them.
     sample = compare_job(SAMPLE, 2 * runs, before, after, directories)
     # A heavy run takes a second or more before cycle replay: fewer of them.
     heavy = compare_job(HEAVY, max(3, runs // 3), before, after, directories)
-    chaotic = compare_job(CHAOTIC, runs, before, after, directories)
+    chaotic = compare_job(CHAOTIC, 2 * runs, before, after, directories)
     rss_after = peak_rss_kib(after, HEAVY, directories[after])
     rss_before = peak_rss_kib(before, HEAVY, directories[before])
     print(f"peak RSS on {HEAVY.name}: after {rss_after} KiB, before {rss_before} KiB")
