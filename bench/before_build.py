@@ -2,8 +2,8 @@
 both can run side by side on the same machine in the same minutes.
 
 The sources of that commit are taken with `git archive` into BEFORE_DIR/source and built there in
-Release with the compiler and the flags of the benchmark build; the build is kept and used again as long as
-the commit and the compiler are the same.
+Release with the compiler and the flags of the benchmark build; the build is kept and used again
+as long as the commit, the compiler and the flags are the same.
 """
 import os
 import shutil

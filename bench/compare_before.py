@@ -140,8 +140,10 @@ def main():
 
     # Short runs are the most at the mercy of other work: twice as many of them.
     sample = compare_job(SAMPLE, 2 * runs, before, after, directories)
-    # A heavy run takes a second or more before cycle replay: fewer of them.
-    heavy = compare_job(HEAVY, max(3, runs // 3), before, after, directories)
+    # A heavy run takes a second or more before cycle replay: fewer of them, but an even number,
+    # so that each program goes first as often as the other.
+    heavy_runs = max(3, runs // 3)
+    heavy = compare_job(HEAVY, heavy_runs + heavy_runs % 2, before, after, directories)
     chaotic = compare_job(CHAOTIC, 2 * runs, before, after, directories)
     rss_after = peak_rss_kib(after, HEAVY, directories[after])
     rss_before = peak_rss_kib(before, HEAVY, directories[before])

@@ -138,8 +138,8 @@ orbit_repeats chaotic 3.9 4 3.9 4 AB 0.5 2000
 
 if [ "${COMPARE:-1}" != 0 ]; then
   echo
-  python3 "$top/bench/compare_before.py" "$top" "$build" "${BEFORE_BUILD:-${build%/}-before}" "$work" \
-    "$runs" "$jobs"
+  before_build=${BEFORE_BUILD:-${build%/}-before}
+  python3 "$top/bench/compare_before.py" "$top" "$build" "$before_build" "$work" "$runs" "$jobs"
 fi
 
 steps=${SOAK_STEPS:-1e9}

@@ -64,7 +64,8 @@ def _wait_for_scan(process, deadline):
     """Reads what the program prints until the bell that marks the start of its scan."""
     seen = b""
     while b"\a" not in seen:
-        ready, _, _ = select.select([process.stdout], [], [], max(0.0, deadline - time.perf_counter()))
+        wait_s = max(0.0, deadline - time.perf_counter())
+        ready, _, _ = select.select([process.stdout], [], [], wait_s)
         if not ready: return  # no bell: the fixed wait is over
         chunk = os.read(process.stdout.fileno(), 4096)
         if not chunk: raise RuntimeError("the program closed its output before the scan")
