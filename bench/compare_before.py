@@ -12,6 +12,7 @@ shared, and its speed drifts from minute to minute.
 """
 import os
 import random
+import shutil
 import statistics
 import sys
 from dataclasses import dataclass
@@ -133,10 +134,16 @@ def main():
     print(f"load average over the last minute: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"before: {before}")
     print(f"after:  {after}")
+    # Each program copied to a path as long as the other's, and run from a directory named as
+    # long: where a process's arguments and environment lie on its stack can move its speed by
+    # a few per cent, and that should not take sides.
     directories = {}
-    for program, name in ((before, "before"), (after, "after")):
-        directories[program] = os.path.join(work, "compare-" + name)
-        os.makedirs(directories[program], exist_ok=True)
+    for program, name in ((before, "old"), (after, "new")):
+        copy = os.path.join(work, name, "lyapunov")
+        os.makedirs(os.path.join(work, name, "job"), exist_ok=True)
+        shutil.copy2(program, copy)
+        directories[copy] = os.path.join(work, name, "job")
+    before, after = (os.path.join(work, name, "lyapunov") for name in ("old", "new"))
 
     # Short runs are the most at the mercy of other work: twice as many of them.
     sample = compare_job(SAMPLE, 2 * runs, before, after, directories)
