@@ -2,11 +2,13 @@
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
-# against that scan per pixel and its peak memory at 8192 x 6144, each against its target, and
-# the soak.
+# against that scan per pixel and its peak memory at 8192 x 6144, how much of three jobs' orbits
+# repeat, the whole program against the program before cycle replay (built from git), each
+# against its target, and the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
-# times the program runs for its median (default 15).
+# times the program runs for its median (default 15). COMPARE=0 skips the comparison with the
+# program before cycle replay; BEFORE_BUILD is where that one is built (default: build-dir-before).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-bench}
@@ -15,7 +17,7 @@ runs=${RUNS:-15}
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target lyapunov lyapunov-export exponent_bench picture_save_bench \
-  autosave_bench key_poll_bench live_view_bench soak_test \
+  autosave_bench key_poll_bench live_view_bench soak_test orbit_repeats replay_share \
   >/dev/null
 
 work=$(mktemp -d)
@@ -121,6 +123,30 @@ PY
 echo
 echo "== lyapunov-export: fresh renders of the sample job per pixel against its full scan"
 python3 "$top/bench/export_bench.py" "$build/lyapunov" "$build/lyapunov-export" "$work" "$runs"
+
+echo
+echo "== orbits that repeat, bit for bit: what replaying them could skip"
+orbit_repeats() {
+  local name=$1
+  shift
+  echo "$name ($1..$2 x $3..$4, $5, $7 iterations):"
+  "$build/bench/orbit_repeats" "$@" | sed 's/^/  /'
+}
+orbit_repeats sample 2.5 3.4 3.4 4 AB 0.5 400
+orbit_repeats heavy 2.5 3.4 3.4 4 ABBABAABBAABABBABAAB 0.5 2000
+orbit_repeats chaotic 3.9 4 3.9 4 AB 0.5 2000
+echo "and how many the fast engine finishes on their cycles:"
+for job in "2.5 3.4 3.4 4 AB 0.5 400" "2.5 3.4 3.4 4 ABBABAABBAABABBABAAB 0.5 2000" \
+  "3.9 4 3.9 4 AB 0.5 2000"; do
+  # shellcheck disable=SC2086 # the job's seven values as seven arguments
+  "$build/bench/replay_share" $job | sed 's/^/  /'
+done
+
+if [ "${COMPARE:-1}" != 0 ]; then
+  echo
+  before_build=${BEFORE_BUILD:-${build%/}-before}
+  python3 "$top/bench/compare_before.py" "$top" "$build" "$before_build" "$work" "$runs" "$jobs"
+fi
 
 steps=${SOAK_STEPS:-1e9}
 if [ "$steps" != 0 ]; then

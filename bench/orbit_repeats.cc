@@ -1,0 +1,215 @@
+// How much of a job's orbit steps come after the orbit repeats, and so could be replayed from
+// the steps before instead of computed: per point, the orbit's value at the start of each pass
+// through the sequence, until a value comes round again. From there on every pass repeats an
+// earlier one, bit for bit, as the literal engine computes them.
+//   orbit_repeats AMIN AMAX BMIN BMAX SEQUENCE GROWTH_RATE ITERATIONS
+// Points whose exponent the engine ends early (a derivative of exactly 0, an orbit that
+// escapes) are counted with their whole orbit; in the pictures measured here they are rare.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/exponent.h"
+#include "engine/scan_geometry.h"
+#include "job/fractal_params.h"
+
+namespace {
+
+// S((r * x) * (1 - x)), as the literal engine steps the orbit.
+float logistic_step(float r, float x) {
+  const long double rl = r;
+  const long double xl = x;
+  return static_cast<float>((rl * xl) * (1.0L - xl));
+}
+
+// Where an orbit first comes round again, in passes through the sequence.
+struct OrbitRepeat {
+  bool repeats = false;
+  std::uint32_t transient_passes = 0;  // passes before the cycle starts
+  std::uint32_t period_passes = 0;
+  bool operator==(const OrbitRepeat&) const = default;
+};
+
+// The pass at which each value at the start of a pass was first seen, for one point at a time:
+// an open-addressed table whose entries count as empty unless stamped with the current point.
+class FirstSeen {
+ public:
+  explicit FirstSeen(std::uint32_t passes) {
+    std::size_t size = 1;
+    while (size < 2 * static_cast<std::size_t>(passes)) size *= 2;
+    slots_.resize(size);
+  }
+  void next_point() { ++point_; }
+  // The pass where `value` was seen first; records `pass` if it is new.
+  std::uint32_t find_or_add(float value, std::uint32_t pass) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (bits * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.point != point_) {
+        slot = Slot{point_, bits, pass};
+        return pass;
+      }
+      if (slot.bits == bits) return slot.pass;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t point = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t pass = 0;
+  };
+  std::vector<Slot> slots_;
+  std::uint64_t point_ = 0;
+};
+
+OrbitRepeat orbit_repeat(const ExponentSettings& s, std::uint32_t passes, float a, float b,
+                         FirstSeen& first_seen) {
+  first_seen.next_point();
+  float x = s.x0;
+  for (std::uint32_t pass = 0; pass < passes; ++pass) {
+    const std::uint32_t seen = first_seen.find_or_add(x, pass);
+    if (seen != pass) return OrbitRepeat{true, seen, pass - seen};
+    for (unsigned j = 1; j <= s.seq_length; ++j) x = logistic_step(s.use_a[j] ? a : b, x);
+  }
+  return OrbitRepeat{};
+}
+
+// The same by the plainest means, a search of all values seen so far, to check the table on.
+OrbitRepeat orbit_repeat_by_search(const ExponentSettings& s, std::uint32_t passes, float a,
+                                   float b) {
+  std::map<std::uint32_t, std::uint32_t> first_pass_of_bits;
+  float x = s.x0;
+  for (std::uint32_t pass = 0; pass < passes; ++pass) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto [seen, added] = first_pass_of_bits.try_emplace(bits, pass);
+    if (!added) return OrbitRepeat{true, seen->second, pass - seen->second};
+    for (unsigned j = 1; j <= s.seq_length; ++j) x = logistic_step(s.use_a[j] ? a : b, x);
+  }
+  return OrbitRepeat{};
+}
+
+// One point in this many is also found by the plain search.
+constexpr unsigned kCheckEvery = 101;
+
+// The warm-up and the measured passes: the engine steps the orbit alike in both.
+std::uint32_t passes_per_point(const ExponentSettings& s) {
+  return static_cast<std::uint32_t>(kWarmupBudget / s.seq_length + s.iterations);
+}
+
+struct Totals {
+  std::uint64_t points = 0;
+  std::uint64_t repeating_points = 0;
+  std::uint64_t transient_passes = 0;  // of the repeating points
+  std::uint64_t period_passes = 0;
+  std::uint64_t passes_after_repeat = 0;
+  std::uint64_t points_checked = 0;
+  std::uint64_t points_found_otherwise = 0;  // by the plain search
+
+  void add(const Totals& other) {
+    points += other.points;
+    repeating_points += other.repeating_points;
+    transient_passes += other.transient_passes;
+    period_passes += other.period_passes;
+    passes_after_repeat += other.passes_after_repeat;
+    points_checked += other.points_checked;
+    points_found_otherwise += other.points_found_otherwise;
+  }
+};
+
+Totals measure_picture(const FractalParams& params) {
+  const ExponentSettings settings = exponent_settings_for(params);
+  const ScanSteps steps = scan_steps(params);
+  const std::uint32_t passes = passes_per_point(settings);
+  std::atomic<unsigned> next_row{0};
+  const unsigned thread_count = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<Totals> totals(thread_count);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&, t] {
+      FirstSeen first_seen(passes);
+      Totals& mine = totals[t];
+      for (unsigned y; (y = next_row++) < kPictureHeight;) {
+        const float b = row_rate(steps, static_cast<std::uint16_t>(y));
+        for (std::uint16_t x = 0; x < kPictureWidth; ++x) {
+          const float a = column_rate(steps, x);
+          const OrbitRepeat found = orbit_repeat(settings, passes, a, b, first_seen);
+          ++mine.points;
+          if ((y * kPictureWidth + x) % kCheckEvery == 0) {
+            ++mine.points_checked;
+            if (orbit_repeat_by_search(settings, passes, a, b) != found) {
+              ++mine.points_found_otherwise;
+            }
+          }
+          if (!found.repeats) continue;
+          ++mine.repeating_points;
+          mine.transient_passes += found.transient_passes;
+          mine.period_passes += found.period_passes;
+          mine.passes_after_repeat += passes - (found.transient_passes + found.period_passes);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  Totals all;
+  for (const Totals& part : totals) all.add(part);
+  return all;
+}
+
+}  // namespace
+
+int main(int argument_count, char** arguments) {
+  if (argument_count != 8) {
+    std::fprintf(stderr,
+                 "usage: orbit_repeats AMIN AMAX BMIN BMAX SEQUENCE GROWTH_RATE ITERATIONS\n");
+    return 1;
+  }
+  FractalParams params;
+  params.amin = std::strtold(arguments[1], nullptr);
+  params.amax = std::strtold(arguments[2], nullptr);
+  params.bmin = std::strtold(arguments[3], nullptr);
+  params.bmax = std::strtold(arguments[4], nullptr);
+  params.sequenz = arguments[5];
+  params.growth_rate = std::strtof(arguments[6], nullptr);
+  const unsigned long iterations = std::strtoul(arguments[7], nullptr, 10);
+  params.iterations = static_cast<std::uint16_t>(iterations);
+  if (params.sequenz.empty() || params.sequenz.size() > kMaxSequenzChars || iterations == 0 ||
+      iterations > 65535) {
+    std::fprintf(stderr,
+                 "orbit_repeats: a sequence of 1 to %zu letters and 1 to 65535 "
+                 "iterations, please\n",
+                 kMaxSequenzChars);
+    return 1;
+  }
+
+  const Totals totals = measure_picture(params);
+  const double length = static_cast<double>(params.sequenz.size());
+  const double passes = static_cast<double>(passes_per_point(exponent_settings_for(params)));
+  const double repeating = static_cast<double>(totals.repeating_points);
+  std::printf("points whose orbit repeats: %.1f %% of %llu",
+              100.0 * repeating / static_cast<double>(totals.points),
+              static_cast<unsigned long long>(totals.points));
+  if (totals.repeating_points != 0) {
+    std::printf(", their average transient %.0f steps and period %.1f steps",
+                length * static_cast<double>(totals.transient_passes) / repeating,
+                length * static_cast<double>(totals.period_passes) / repeating);
+  }
+  std::printf("\nsteps after the orbit repeats: %.1f %% of %.0f M (%.0f a point)\n",
+              100.0 * static_cast<double>(totals.passes_after_repeat) /
+                  (passes * static_cast<double>(totals.points)),
+              length * passes * static_cast<double>(totals.points) / 1e6, length * passes);
+  std::printf("checked against a plain search on %llu points: %s\n",
+              static_cast<unsigned long long>(totals.points_checked),
+              totals.points_found_otherwise == 0 ? "the same on all" : "DIFFERENT");
+  return totals.points_found_otherwise == 0 ? 0 : 2;
+}
