@@ -16,6 +16,7 @@
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
+#include "engine/fast/path_counters.h"
 #include "engine/fast/thread_count.h"
 #include "engine/log_table.h"
 
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
     const unsigned length = 1 + pick(20);
     for (unsigned i = 0; i < length; ++i) params.sequenz += "AB"[pick(2)];
     params.growth_rate = pick(10) == 0 ? uniform(-0.5f, 1.5f) : uniform(0.0f, 1.0f);
-    params.iterations = static_cast<std::uint16_t>(1 + pick(400));
+    // A job in four long enough for points to be finished on their cycles.
+    params.iterations =
+        static_cast<std::uint16_t>(pick(4) == 0 ? 4096 / length + 1 + pick(2000) : 1 + pick(400));
     prepare_exponent_settings(params);
     const fast::FastJob job = fast::make_fast_job(current_exponent_settings(), table);
 
@@ -88,8 +91,11 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("soak: %.3g orbit steps, %llu points, %llu mismatches, %.1f s on %u threads\n", steps,
-              static_cast<unsigned long long>(points), static_cast<unsigned long long>(mismatches),
-              seconds, threads);
+  std::printf(
+      "soak: %.3g orbit steps, %llu points (%llu finished on their cycles), %llu mismatches, "
+      "%.1f s on %u threads\n",
+      steps, static_cast<unsigned long long>(points),
+      static_cast<unsigned long long>(fast::path_count(fast::PathCounter::kCycleReplayed)),
+      static_cast<unsigned long long>(mismatches), seconds, threads);
   return mismatches == 0 ? 0 : 1;
 }

@@ -26,6 +26,10 @@ namespace {
 // paths (the unit tests scan the longest jobs). A longer job keeps its sequence and gets its
 // iterations modulo a small number, so that 0 stays reachable.
 constexpr unsigned kMostMeasuredSteps = 64;
+// One input in eight keeps a job long enough for the kernels to finish points on the cycles
+// their orbits reach (4096 measured steps and more): between 4096 and 8192 measured steps,
+// checked on the directly computed points only.
+constexpr unsigned kLongJobSteps = 4096;
 // Pixels at the end of a row handed over by the worker threads, at most.
 constexpr std::uint16_t kRowSamplePixels = 24;
 // Points of a row and of a column given to fast_exponents directly.
@@ -116,12 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.add_file("JOB.dta", std::string(reinterpret_cast<const char*>(data), size));
     if (load_params("JOB.dta", params) != 0) return 0;
   }
+  const std::uint64_t choice = hash_of(data, size);
   const std::size_t length = params.sequenz.size();
-  if (length > 0 && params.iterations * length > kMostMeasuredSteps) {
+  const bool long_job =
+      (choice >> 40) % 8 == 0 && length > 0 && params.iterations * length >= kLongJobSteps;
+  if (long_job) {
+    const auto shortest = static_cast<std::uint16_t>((kLongJobSteps + length - 1) / length);
+    params.iterations = static_cast<std::uint16_t>(shortest + params.iterations % shortest);
+  } else if (length > 0 && params.iterations * length > kMostMeasuredSteps) {
     params.iterations %= static_cast<std::uint16_t>(kMostMeasuredSteps / length + 1);
   }
 
-  const std::uint64_t choice = hash_of(data, size);
   static const std::vector<fast::KernelTarget> targets = fast::runnable_kernel_targets();
   fast::select_kernel_target(targets[choice % targets.size()].id);
 
@@ -132,6 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fast::FastJob job = fast::make_fast_job(exponent_settings_for(params), log_table());
   const ScanSteps steps = scan_steps(params);
   check_direct(params, job, steps, choice >> 8);
-  check_worker_threads(params, job, steps, choice >> 16);
+  if (!long_job) check_worker_threads(params, job, steps, choice >> 16);
   return 0;
 }
