@@ -12,6 +12,7 @@ enum class Outcome { kAverage, kZeroDerivative, kLiteral };
 Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   double x = job.x0;
   for (unsigned pass = 0; pass < job.warmup_passes; ++pass) {
+    if (stop_requested(job)) return Outcome::kLiteral;
     for (unsigned j = 1; j <= job.seq_length; ++j) {
       if (!one_minus_is_exact(x)) {
         count_path(PathCounter::kInexactOneMinusX);
@@ -22,6 +23,7 @@ Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   }
   float sum = 0.0f;
   for (unsigned pass = 0; pass < job.iterations; ++pass) {
+    if (stop_requested(job)) return Outcome::kLiteral;
     for (unsigned j = 1; j <= job.seq_length; ++j) {
       const double r = job.use_a[j] ? a : b;
       if (!one_minus_is_exact(x)) {

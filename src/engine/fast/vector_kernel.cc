@@ -217,6 +217,7 @@ class OrbitGroup {
   void run_steps() {
     const unsigned passes_per_run = std::max(1u, kStepsPerRun / job_.seq_length);
     for (unsigned pass = 0; pass < job_.warmup_passes; pass += passes_per_run) {
+      if (stop_requested(job_)) return;
       const unsigned passes = std::min(passes_per_run, job_.warmup_passes - pass);
       if (!kHasFastPath) {
         careful_run<false, kCheckTinyX>(passes);
@@ -225,6 +226,7 @@ class OrbitGroup {
       }
     }
     for (unsigned pass = 0; pass < job_.iterations; pass += passes_per_run) {
+      if (stop_requested(job_)) return;
       const unsigned passes = std::min(passes_per_run, job_.iterations - pass);
       if (!kHasFastPath) {
         careful_run<true, kCheckTinyX>(passes);
