@@ -20,7 +20,9 @@ float exponent_of_point(const FastJob& job, float a, float b) {
 }  // namespace
 
 RowComputer::RowComputer(unsigned threads)
-    : threads_(threads > 0 ? threads : 1), rows_(new Row[kPictureHeight]) {}
+    : threads_(threads > 0 ? threads : 1),
+      row_states_(new RowState[kPictureHeight]),
+      exponents_(new float[std::size_t{kPictureWidth} * kPictureHeight]) {}
 
 RowComputer::~RowComputer() { stop(); }
 
@@ -46,8 +48,8 @@ void RowComputer::launch(std::uint16_t first_col, std::uint16_t first_row) {
   next_claim_.store(0);
   rows_handed_over_.store(0);
   for (std::size_t i = 0; i < kPictureHeight; ++i) {
-    rows_[i].pieces_done.store(0);
-    rows_[i].ready.store(-1);
+    row_states_[i].pieces_done.store(0);
+    row_states_[i].ready.store(-1);
   }
   current_row_ = -1;
   current_end_ = 0;
@@ -95,9 +97,9 @@ void RowComputer::work() {
     const std::int64_t claim = next_claim_.fetch_add(1);
     const std::int64_t row = first_row_ + claim / kPiecesPerRow;
     if (row >= kPictureHeight) return;
-    Row& slot = rows_[static_cast<std::size_t>(row)];
+    RowState& slot = row_states_[static_cast<std::size_t>(row)];
     // A stopped piece is never handed over: its values are unfinished.
-    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), slot.exponents)) return;
+    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row))) return;
     // The worker that finishes the row's last piece hands the row over.
     if (slot.pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == kPiecesPerRow) {
       {
@@ -119,12 +121,12 @@ void RowComputer::take(std::uint16_t x, std::uint16_t y) {
   }
   current_row_ = y;
   current_end_ = kPictureWidth;
-  current_ = rows_[y].exponents;
+  current_ = row_exponents(y);
 }
 
 bool RowComputer::wait_for_row(std::uint16_t y) {
   const std::int64_t row = y;
-  Row& slot = rows_[static_cast<std::size_t>(row)];
+  RowState& slot = row_states_[static_cast<std::size_t>(row)];
   const auto is_ready = [&] { return slot.ready.load(std::memory_order_acquire) == row; };
   while (!is_ready()) {
     if (idle_work_ != nullptr && idle_work_(y)) continue;
@@ -146,11 +148,11 @@ void RowComputer::compute_alone(std::uint16_t x, std::uint16_t y) {
   stop();
   // No worker is left to see the flag; the job's own stop must not end this point.
   stopping_.store(false);
-  Row& slot = rows_[y];
-  slot.exponents[x] = exponent_of_point(job_, column_rate(steps_, x), row_rate(steps_, y));
+  float* const exponents = row_exponents(y);
+  exponents[x] = exponent_of_point(job_, column_rate(steps_, x), row_rate(steps_, y));
   current_row_ = y;
   current_end_ = static_cast<std::uint16_t>(x + 1);
-  current_ = slot.exponents;
+  current_ = exponents;
 }
 
 }  // namespace fast

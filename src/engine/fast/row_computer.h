@@ -59,10 +59,11 @@ class RowComputer {
   static constexpr std::uint16_t kPieceWidth = kPictureWidth / kPiecesPerRow;
   static_assert(kPieceWidth * kPiecesPerRow == kPictureWidth);
 
-  struct Row {
-    float exponents[kPictureWidth];
+  // Apart from the values, so that starting touches a few pages only: the values' pages are
+  // first touched by the workers that fill them, each on its own core.
+  struct RowState {
     std::atomic<unsigned> pieces_done{0};
-    std::atomic<std::int64_t> ready{-1};  // the row these values belong to
+    std::atomic<std::int64_t> ready{-1};  // the row whose values are in place
   };
 
   // Starts the workers on the job and steps in place.
@@ -71,6 +72,9 @@ class RowComputer {
   // The piece's columns of the row, those before the scan's first pixel left out; false when
   // stopped before they were all done.
   bool compute(std::int64_t row, unsigned piece, float* exponents) const;
+  float* row_exponents(std::int64_t row) const {
+    return exponents_.get() + static_cast<std::size_t>(row) * kPictureWidth;
+  }
   // Makes the pixel's row the current one, or the pixel alone when the wait for it is ended.
   void take(std::uint16_t x, std::uint16_t y);
   // Waits for the row; false when the wait was ended.
@@ -79,7 +83,8 @@ class RowComputer {
   void compute_alone(std::uint16_t x, std::uint16_t y);
 
   const unsigned threads_;
-  std::unique_ptr<Row[]> rows_;  // by row number
+  std::unique_ptr<RowState[]> row_states_;  // by row number
+  std::unique_ptr<float[]> exponents_;      // row after row, left uninitialised
   std::vector<std::thread> workers_;
   FastJob job_;  // its stop is stopping_
   ScanSteps steps_;
