@@ -59,7 +59,10 @@ void RowComputer::launch(std::uint16_t first_col, std::uint16_t first_row) {
   // core of the thread that starts the others, and each of those would start a scheduler tick
   // (milliseconds) late.
   released_.store(false);
-  for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back(&RowComputer::work, this);
+  for (unsigned t = 0; t < threads_; ++t) {
+    workers_.push_back(std::make_unique<WorkerThread>(
+        [](void* computer) { static_cast<RowComputer*>(computer)->work(); }, this));
+  }
   released_.store(true);
   released_.notify_all();
 }
@@ -69,8 +72,7 @@ void RowComputer::stop() {
   stopping_.store(true);
   released_.store(true);
   released_.notify_all();
-  for (auto& worker : workers_) worker.join();
-  workers_.clear();
+  workers_.clear();  // each joined as it goes
 }
 
 bool RowComputer::compute(std::int64_t row, unsigned piece, float* exponents) const {

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/fast/fast_job.h"
+#include "engine/fast/worker_thread.h"
 #include "engine/scan_geometry.h"
 
 namespace fast {
@@ -85,7 +85,7 @@ class RowComputer {
   const unsigned threads_;
   std::unique_ptr<RowState[]> row_states_;  // by row number
   std::unique_ptr<float[]> exponents_;      // row after row, left uninitialised
-  std::vector<std::thread> workers_;
+  std::vector<std::unique_ptr<WorkerThread>> workers_;
   FastJob job_;  // its stop is stopping_
   ScanSteps steps_;
   std::int64_t first_row_ = 0;
