@@ -20,8 +20,7 @@ void* run(void* start) {
 }
 
 [[noreturn]] void refused(const char* what, int error) {
-  std::fprintf(stderr, "lyapunov: cannot start a worker thread: %s: %s\n", what,
-               std::strerror(error));
+  std::fprintf(stderr, "cannot start a worker thread: %s: %s\n", what, std::strerror(error));
   std::abort();
 }
 
