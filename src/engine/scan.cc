@@ -28,6 +28,12 @@ bool key_ends_scan(platform::Console& console) {
   return true;
 }
 
+// While the scan waits long for a pixel: a key or a pointer request that the test after that
+// pixel will find, so that the pixel is wanted at once and the workers need not finish theirs.
+bool scan_is_about_to_end() {
+  return platform::console().key_waiting_now() || platform::live_view_pointer_request_waiting();
+}
+
 // Where and when this run's scan began, for the elapsed time and the estimate.
 struct ScanStart {
   std::uint32_t pixel = 0;
@@ -57,6 +63,7 @@ void render_picture(FractalParams& params, const ScanOptions& options) {
     assert(options.log_table != nullptr);
     rows.emplace(options.threads != 0 ? options.threads : fast::worker_thread_count());
     rows->set_idle_work(options.idle_work);
+    rows->set_wait_ender(&scan_is_about_to_end);
     rows->start(fast::make_fast_job(current_exponent_settings(), *options.log_table), steps,
                 params.cur_x, params.cur_y);
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/exponent.h"
@@ -27,10 +28,10 @@ class FreshRenderer {
   // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
   // so memory stays bounded.
   FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample,
-                const fast::FastJob& job, std::size_t row_store_bytes)
+                fast::FastJob job, std::size_t row_store_bytes)
       : size_(size),
         n_(supersample),
-        job_(job),
+        job_(std::move(job)),
         steps_(scan_steps_for_size(params, size.width * supersample, size.height * supersample)) {
     const std::uint32_t by_width = (size.width + kPiecesPerRowAtLeast - 1) / kPiecesPerRowAtLeast;
     piece_width_ = std::max<std::uint32_t>(1, std::min(by_width, kSamplesPerPiece / (n_ * n_)));
@@ -40,6 +41,7 @@ class FreshRenderer {
         std::min<std::size_t>(std::max<std::size_t>(row_store_bytes / row_bytes, 2), size.height);
     slots_ = std::make_unique<Slot[]>(slot_count_);
     for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].rgb.resize(row_bytes);
+    job_.stop = &stopping_;
   }
 
   bool run(unsigned threads, const RowSink& take_row) {
@@ -122,8 +124,7 @@ class FreshRenderer {
         b[j * samples_per_sub_row + s] = row_b;
       }
     }
-    if (!fast::fast_exponents(job_, a, b, std::size_t{samples_per_sub_row} * n_, exponents,
-                              &stopping_)) {
+    if (!fast::fast_exponents(job_, a, b, std::size_t{samples_per_sub_row} * n_, exponents)) {
       return false;
     }
     const std::uint32_t samples = n_ * n_;
@@ -149,7 +150,7 @@ class FreshRenderer {
 
   const PictureSize size_;
   const std::uint32_t n_;
-  const fast::FastJob& job_;
+  fast::FastJob job_;  // its stop is stopping_
   const ScanSteps steps_;
   std::uint32_t piece_width_ = 1;
   std::uint32_t pieces_per_row_ = 1;
@@ -170,7 +171,8 @@ bool render_fresh(const FractalParams& params, PictureSize size, unsigned supers
                   unsigned threads, const RowSink& take_row, std::size_t row_store_bytes) {
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  const fast::FastJob job = fast::make_fast_job(exponent_settings_for(params), *table);
-  FreshRenderer renderer(params, size, supersample, job, row_store_bytes);
+  FreshRenderer renderer(params, size, supersample,
+                         fast::make_fast_job(exponent_settings_for(params), *table),
+                         row_store_bytes);
   return renderer.run(threads, take_row);
 }

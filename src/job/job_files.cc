@@ -1,5 +1,6 @@
 #include "job/job_files.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,17 @@ std::optional<FileFailure> stage_parameter_file(const std::string& target,
   return std::nullopt;
 }
 
+// A failure while the staging files were written, told as a failure of the job file the user
+// knows; the staging files made so far (null: none) are removed.
+FileFailure staging_failure(FileFailure failure, const std::string& target,
+                            std::initializer_list<const std::string*> stages) {
+  failure.file = target;
+  for (const std::string* stage : stages) {
+    if (stage != nullptr) platform::file_system().remove(*stage);
+  }
+  return failure;
+}
+
 std::optional<FileFailure> put_parameter_file_in_place(const std::string& target) {
   platform::FileSystem& files = platform::file_system();
   const std::string stage = target + kStagingSuffix;
@@ -103,18 +115,26 @@ std::optional<FileFailure> save_job_files(const JobFileNames& names, const Fract
   const std::string parameter_stage = names.parameter_file + kStagingSuffix;
   const std::string picture_stage = names.picture_file + kStagingSuffix;
 
-  if (auto failure = stage_parameter_file(names.parameter_file, params)) return failure;
+  if (auto failure = target_is_replaceable(names.parameter_file)) return failure;
+  // The picture is coded and written while the parameter file's data goes to the disk.
+  ParamsFileSave parameters;
+  FileFailure parameter_failure;
+  if (parameters.begin(parameter_stage, params, &parameter_failure) != 0) {
+    return staging_failure(parameter_failure, names.parameter_file, {&parameter_stage});
+  }
   // Checked only now, so that the parameter file is still written before the picture file;
   // both are checked before either is replaced.
-  if (auto picture_failure = target_is_replaceable(names.picture_file)) {
-    files.remove(parameter_stage);
-    return picture_failure;
+  std::optional<FileFailure> picture_failure = target_is_replaceable(names.picture_file);
+  const bool picture_staged = !picture_failure;
+  if (picture_staged) picture_failure = pcx_save(0, 0, 639, 479, picture_stage);
+  // The parameter file's failure is told first, as it was written first.
+  if (parameters.end(&parameter_failure) != 0) {
+    return staging_failure(parameter_failure, names.parameter_file,
+                           {&parameter_stage, picture_staged ? &picture_stage : nullptr});
   }
-  if (auto picture_failure = pcx_save(0, 0, 639, 479, picture_stage)) {
-    picture_failure->file = names.picture_file;
-    files.remove(picture_stage);
-    files.remove(parameter_stage);
-    return picture_failure;
+  if (picture_failure) {
+    return staging_failure(*picture_failure, names.picture_file,
+                           {&parameter_stage, picture_staged ? &picture_stage : nullptr});
   }
   if (!files.rename(picture_stage, names.picture_file)) {
     FileFailure rename_failure =

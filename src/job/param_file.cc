@@ -122,30 +122,43 @@ std::uint16_t load_params(const std::string& path, FractalParams& params,
 
 std::uint16_t save_params(const std::string& path, const FractalParams& params,
                           platform::FileFailure* failure) {
-  platform::FileSystem& files = platform::file_system();
-  const std::unique_ptr<platform::RawFile> file = files.create(path);
-  if (file == nullptr) {
+  ParamsFileSave save;
+  const std::uint16_t status = save.begin(path, params, failure);
+  return status != kStatusOk ? status : save.end(failure);
+}
+
+std::uint16_t ParamsFileSave::begin(const std::string& path, const FractalParams& params,
+                                    platform::FileFailure* failure) {
+  path_ = path;
+  file_ = platform::file_system().create(path);
+  if (file_ == nullptr) {
     return fail_with_system_text(kStatusCannotCreate, path, "cannot create", failure);
   }
-
   // Line by line, as a text file is written; the data must be on the disk before the file
   // counts as saved.
   for (const std::string& line : file_lines(params)) {
-    if (!file->write(line.data(), line.size())) {
+    if (!file_->write(line.data(), line.size())) {
       const std::uint16_t status =
           fail_with_system_text(kStatusCannotWrite, path, "cannot write", failure);
-      file->close();
+      file_->close();
+      file_.reset();
       return status;
     }
   }
-  if (!file->sync()) {
+  file_->start_sync();
+  return kStatusOk;
+}
+
+std::uint16_t ParamsFileSave::end(platform::FileFailure* failure) {
+  const std::unique_ptr<platform::RawFile> file = std::move(file_);
+  if (!file->finish_sync()) {
     const std::uint16_t status =
-        fail_with_system_text(kStatusCannotWrite, path, "cannot write", failure);
+        fail_with_system_text(kStatusCannotWrite, path_, "cannot write", failure);
     file->close();
     return status;
   }
   if (!file->close()) {
-    return fail_with_system_text(kStatusCannotClose, path, "cannot close", failure);
+    return fail_with_system_text(kStatusCannotClose, path_, "cannot close", failure);
   }
   return kStatusOk;
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "job/fractal_params.h"
 #include "platform/file_failure.h"
+#include "platform/files.h"
 
 // Both return 0 on success. With a nonzero status they also set failure, when one is given, to
 // why, for the one line on standard error: "cannot open" and the system's reason, or "line 3
@@ -17,3 +19,18 @@ std::uint16_t load_params(const std::string& path, FractalParams& params,
 // Nonzero when the file cannot be created, written or closed.
 std::uint16_t save_params(const std::string& path, const FractalParams& params,
                           platform::FileFailure* failure = nullptr);
+
+// save_params in two halves, for a caller with other work to do while the file's data goes to
+// the disk: begin writes the file and starts its sync, end waits for the sync and closes the
+// file. Their statuses and failures are those of save_params; after a nonzero status from
+// begin there is nothing to end.
+class ParamsFileSave {
+ public:
+  std::uint16_t begin(const std::string& path, const FractalParams& params,
+                      platform::FileFailure* failure = nullptr);
+  std::uint16_t end(platform::FileFailure* failure = nullptr);
+
+ private:
+  std::string path_;
+  std::unique_ptr<platform::RawFile> file_;
+};

@@ -38,6 +38,13 @@ class Console {
     }
     return key_pressed();
   }
+  // For a scan that has waited a while for its next pixel: whether a key is waiting, looked for
+  // at once. It takes nothing, and is not one of the scan's key tests: the key test after the
+  // pixel sees what this saw.
+  bool key_waiting_now() {
+    tests_without_key_ = 0;
+    return look_for_key_now();
+  }
   // Key read without echo: the next code from the keyboard buffer (a function key delivers
   // two codes, 0 and then its scan code). A pending Ctrl-Break is acted on first.
   virtual unsigned char read_key() = 0;
@@ -51,6 +58,8 @@ class Console {
  protected:
   // Set by key_pressed when it knows that the next this many key tests will find no key.
   unsigned tests_without_key_ = 0;
+  // key_waiting_now's look: key_pressed, unless that may answer from what it saw earlier.
+  virtual bool look_for_key_now() { return key_pressed(); }
 };
 
 // The console in use: the real one unless a test has put another in its place.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -29,6 +30,7 @@ class PosixFile : public RawFile {
  public:
   explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
   ~PosixFile() override {
+    if (syncing_.joinable()) syncing_.join();
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
@@ -80,6 +82,23 @@ class PosixFile : public RawFile {
     return true;
   }
 
+  // On a thread of its own: the wait for the disk is the longest part of a small file's save.
+  void start_sync() override {
+    sync_error_ = 0;
+    syncing_ = std::thread([this] {
+      if (::fsync(descriptor_) != 0) sync_error_ = errno;
+    });
+  }
+
+  bool finish_sync() override {
+    syncing_.join();
+    if (sync_error_ == 0) return true;
+    // The failure is noted on the caller's thread, which reads it.
+    errno = sync_error_;
+    note_failure();
+    return false;
+  }
+
   bool close() override {
     const int descriptor = descriptor_;
     descriptor_ = -1;
@@ -92,6 +111,8 @@ class PosixFile : public RawFile {
 
  private:
   int descriptor_;
+  std::thread syncing_;
+  int sync_error_ = 0;  // of the sync on syncing_, read after the join
 };
 
 class PosixFileSystem : public FileSystem {

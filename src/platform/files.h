@@ -32,6 +32,11 @@ class RawFile {
   virtual bool seek(std::uint64_t position) = 0;
   // Flushes the file's data to the disk.
   virtual bool sync() = 0;
+  // sync begun for a caller with other work to do meanwhile, and its result waited for, with the
+  // system's reason for a failure as the latest. Nothing else may be done with the file in
+  // between. By default the whole sync is done when it is waited for.
+  virtual void start_sync() {}
+  virtual bool finish_sync() { return sync(); }
   virtual bool close() = 0;
 };
 

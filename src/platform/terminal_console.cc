@@ -378,6 +378,15 @@ bool TerminalConsole::key_pressed() {
   return false;
 }
 
+bool TerminalConsole::look_for_key_now() {
+  // The clock, the input and the view at this call and the next: the scan's key test right
+  // after must see a stop request too.
+  clock_stride_ = 1;
+  calls_since_clock_ = 0;
+  last_poll_ = {};
+  return key_pressed();
+}
+
 unsigned char TerminalConsole::read_key() {
   start();
   for (;;) {

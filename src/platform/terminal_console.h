@@ -39,6 +39,9 @@ class TerminalConsole : public Console {
   // For the tests only: whether the input was found to be a terminal.
   bool input_is_terminal() const { return input_is_terminal_; }
 
+ protected:
+  bool look_for_key_now() override;
+
  private:
   void start();
   // After a continue, raw mode again, once the program is in the foreground of its terminal.

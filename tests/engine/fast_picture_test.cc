@@ -178,6 +178,44 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
   }
 }
 
+// A key during a heavy job: the scan does not wait for the workers to finish the row of its next
+// pixel, whose orbits take seconds, but has that pixel computed at once and stops on it, as the
+// key test after it finds the key. The record and the screen are those of a key at that pixel.
+TEST_F(FastPicture, KeyDuringAHeavyRowStopsTheScanOnItsNextPixel) {
+  const PictureJob heavy{"heavy", 2.5L, 3.4L, 3.4L, 4.0L, "ABBABAABBAABABBABAAB", 0.5f, 65535};
+  struct Start {
+    std::uint16_t x, y;
+  };
+  // Rows near the top, where the orbits are chaotic: lower down they reach short cycles, which
+  // the kernels finish at once, and the row comes before the scan has waited long.
+  for (const Start start : {Start{0, 0}, Start{333, 47}, Start{640, 17}}) {
+    SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ")");
+    FractalParams params = params_of(heavy, start.x, start.y);
+    clear_screen();
+    const long tests_before = console.key_tests();
+    const long looks_before = console.looks_for_key();
+    console.add_input("q");
+    render_picture(params, {.log_table = &engine_test::filled_log_table()});
+    // The position past a row's end goes on at the next row's start.
+    const std::uint16_t x = start.x < kPictureWidth ? start.x : 0;
+    const std::uint16_t y = start.x < kPictureWidth ? start.y : start.y + 1;
+    EXPECT_EQ(params.cur_x, x);
+    EXPECT_EQ(params.cur_y, y);
+    // The key test after the pixel, and the one that finds no more keys to take.
+    EXPECT_EQ(console.key_tests() - tests_before, 2);
+    EXPECT_GT(console.looks_for_key() - looks_before, 0) << "the scan did not look while it waited";
+    EXPECT_EQ(console.pending_input(), 0u);
+
+    Screen expected;
+    expected.pixels.resize(std::size_t{kPictureWidth} * kPictureHeight);
+    const ScanSteps steps = scan_steps(params);
+    colour_of_exponent(lyapunov_exponent(column_rate(steps, x), row_rate(steps, y)),
+                       expected.pixels[std::size_t{y} * kPictureWidth + x]);
+    const Screen got = read_screen();
+    EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
+  }
+}
+
 TEST_F(FastPicture, ScanThatStartsPastTheLastRowWritesNothing) {
   FractalParams params = params_of(kFullPictures[0], 5, kPictureHeight);
   const Screen before = read_screen();

@@ -103,6 +103,35 @@ TEST_F(JobFilesTest, AFullDiskIsToldByTheJobFileItStoppedAndTheSystemsReason) {
   }
 }
 
+// The picture is written while the parameter file's data goes to the disk; when that fails, the
+// parameter file is told, before any failure of the picture, and neither file is replaced.
+TEST_F(JobFilesTest, AParameterFileThatDoesNotReachTheDiskIsToldFirstAndReplacesNothing) {
+  struct Case {
+    const char* name;
+    int failing_write;  // 0: none
+    const char* blocked_picture;
+  };
+  const Case cases[] = {
+      {"picture written", 0, nullptr},
+      {"picture write failing too", 10, nullptr},
+      {"picture blocked too", 0, "job.pcx.new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.add_file("job.dta", "old parameters");
+    files.add_file("job.pcx", "old picture");
+    if (c.blocked_picture != nullptr) files.add_directory(c.blocked_picture);
+    files.fail_syncs_of("job.dta.new");
+    files.fail_writes_from(c.failing_write);
+    EXPECT_EQ(failure_text(save_job_files(names_, params_)),
+              "job.dta: cannot write: Input/output error");
+    EXPECT_EQ(files.contents("job.dta"), "old parameters");
+    EXPECT_EQ(files.contents("job.pcx"), "old picture");
+    EXPECT_EQ(files.file_names(), (std::vector<std::string>{"job.dta", "job.pcx"}));
+  }
+}
+
 TEST_F(JobFilesTest, BlockedTargetsAreReportedBeforeAnythingIsReplaced) {
   files_.add_file("job.dta", "old parameters");
   files_.add_directory("job.pcx");

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -52,6 +53,34 @@ TEST_F(PosixFilesTest, ReadOnlyMeansNoWriteBitWhoeverRunsTheProgram) {
   EXPECT_TRUE(files.is_read_only(path("locked.dta")));
   EXPECT_FALSE(files.is_read_only(path("open.dta")));
   EXPECT_FALSE(files.is_read_only(path("missing.dta")));
+}
+
+// A sync begun for a caller with other work meanwhile: its result, and the system's reason for
+// a failure, as sync itself gives them (a character device cannot be synced).
+TEST_F(PosixFilesTest, ASyncBegunAndWaitedForGivesTheResultOfASync) {
+  platform::FileSystem& files = platform::file_system();
+  auto file = files.create(path("data.bin"));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write("saved", 5));
+  file->start_sync();
+  EXPECT_TRUE(file->finish_sync());
+  EXPECT_TRUE(file->close());
+  std::ifstream in(path("data.bin"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved");
+
+  auto device = files.open("/dev/null", platform::OpenMode::read_write);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(files.open(path("missing.bin"), platform::OpenMode::read), nullptr);
+  const std::string earlier_reason = files.last_error();
+  device->start_sync();
+  EXPECT_FALSE(device->finish_sync());
+  const std::string reason = files.last_error();
+  EXPECT_NE(reason, earlier_reason);
+  EXPECT_FALSE(device->sync());
+  EXPECT_EQ(reason, files.last_error());
+  // A file destroyed while its sync runs waits for it.
+  device->start_sync();
+  device.reset();
 }
 
 TEST_F(PosixFilesTest, WrittenBytesReadBackAtAnyPosition) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/console.h"
 #include "platform/console_test_helpers.h"
@@ -62,13 +63,41 @@ TEST(StopSignals, DuringTheScanAreOneHarmlessKeyAndTheProgramEndsRegularly) {
   }
 }
 
-TEST(StopSignals, ReadingTheStopKeyDoesNotWaitForInput) {
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ok());
-  const ChildResult child = run_in_child([&] {
+// A child whose console is as the scan finds it: stop requests accepted. Ends regularly after
+// the checks.
+ChildResult run_with_the_scans_console(const PseudoTerminal& terminal,
+                                       const std::function<void(TerminalConsole&)>& checks) {
+  return run_in_child([&] {
     platform::install_signal_handlers();
     TerminalConsole console(terminal.slave(), terminal.slave());
     console.switch_to_bios_output();
+    checks(console);
+    platform::end_program(0);
+  });
+}
+
+// A scan that waits long for a pixel looks for keys at once; after a fast run of key tests the
+// key test itself would answer from what it saw before for dozens of calls.
+TEST(StopSignals, ALookForAKeySeesAStopRequestAndSoDoesTheKeyTestAfterIt) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const ChildResult child = run_with_the_scans_console(terminal, [](TerminalConsole& console) {
+    CHILD_CHECK(!console.key_waiting_now());
+    for (int i = 0; i < 1000000; ++i) CHILD_CHECK(!console.key_test());
+    raise(SIGTERM);
+    CHILD_CHECK(console.key_waiting_now());
+    CHILD_CHECK(console.key_test());
+    CHILD_CHECK(console.read_key() == 0);
+    CHILD_CHECK(!console.key_waiting_now());
+  });
+  EXPECT_EQ(child.error_output, "");
+  EXPECT_EQ(child.exit_code, 0);
+}
+
+TEST(StopSignals, ReadingTheStopKeyDoesNotWaitForInput) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const ChildResult child = run_with_the_scans_console(terminal, [](TerminalConsole& console) {
     raise(SIGTERM);
     CHILD_CHECK(console.read_key() == 0);
   });

@@ -171,6 +171,25 @@ TEST(TerminalKeys, KeyTestNoticesKeysWhateverThePaceOfItsCalls) {
   }
 }
 
+// A scan that waits long for a pixel looks at once: after a fast run of key tests, which would
+// skip dozens of calls before looking again, a key that has arrived is seen at the first look,
+// by the key test right after it, and is left for the scan to read.
+TEST(TerminalKeys, LookingForAKeyNowSeesOneThatHasArrivedAndLeavesIt) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  TerminalConsole console(terminal.slave(), terminal.slave());
+  enter_raw_mode(console);
+  EXPECT_FALSE(console.key_waiting_now());
+  for (int i = 0; i < 1000000; ++i) console.key_test();
+  terminal.type("k");
+  struct pollfd arrived = {terminal.slave(), POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 1000), 1) << "the key never reached the terminal";
+  EXPECT_TRUE(console.key_waiting_now());
+  EXPECT_TRUE(console.key_test());
+  EXPECT_EQ(console.read_key(), 'k');
+  EXPECT_FALSE(console.key_waiting_now());
+}
+
 // "y" and Enter at the confirmation: the Enter goes with the answer when it is typed soon
 // after, or arrives with it; typed later, it is a key of its own.
 TEST(TerminalKeys, EnterSoonAfterAnAnswerKeyGoesWithIt) {

@@ -41,12 +41,28 @@ class TerminalTest : public ::testing::Test {
     ASSERT_TRUE(session.wait_for_text(kQuestion)) << session.screen();
   }
 
-  // A job that a single thread takes minutes to finish, shown on the terminal with its progress.
+  // Until the progress line shows a row done: a key during the first row, whose pixels come
+  // only when it is finished, stops the scan on its first pixel.
+  static void wait_for_a_finished_row(TmuxSession& session) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int row = 0;
+    while (row < 1 && std::chrono::steady_clock::now() < end) {
+      const std::string screen = session.screen();
+      const std::size_t at = screen.find(" - row ");
+      if (at != std::string::npos) std::sscanf(screen.c_str() + at, " - row %d of 480", &row);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(row, 1) << session.screen();
+  }
+
+  // A job that a single thread takes minutes to finish, shown on the terminal with its progress,
+  // once its first row is done.
   static void start_heavy_scan(TmuxSession& session) {
     answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "20000"});
     session.type("y");
     session.press("Enter");
     ASSERT_TRUE(session.wait_for_text(" of 480, ")) << "no progress line: " << session.screen();
+    wait_for_a_finished_row(session);
   }
 
   static void expect_terminal_restored(TmuxSession& session) {
@@ -158,15 +174,7 @@ TEST_F(TerminalTest, KeyDuringTheScanSavesTheJobSoFar) {
   answer_dialogue(session, {"2.5", "3.4", "3.4", "4", "AB", "0.5", "60000"});
   session.type("y");
   session.press("Enter");  // the line end after the answer is no key
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int row = 0;
-  while (row < 1 && std::chrono::steady_clock::now() < end) {
-    const std::string screen = session.screen();
-    const std::size_t at = screen.find(" - row ");
-    if (at != std::string::npos) std::sscanf(screen.c_str() + at, " - row %d of 480", &row);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_GE(row, 1) << session.screen();
+  wait_for_a_finished_row(session);
   session.type("x");
 
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();

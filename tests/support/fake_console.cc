@@ -99,6 +99,11 @@ bool FakeConsole::key_pressed() {
   return platform::break_pending() || !input_.empty();
 }
 
+bool FakeConsole::look_for_key_now() {
+  ++looks_for_key_;
+  return platform::break_pending() || !input_.empty();
+}
+
 unsigned char FakeConsole::read_key() {
   check_break();
   if (input_.empty()) {

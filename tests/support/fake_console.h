@@ -37,13 +37,19 @@ class FakeConsole : public platform::Console {
   // The text written since the latest clear_screen.
   std::string screen() const;
   int clear_count() const { return clear_count_; }
+  // Key tests count the scan's polls; the looks of key_waiting_now are counted apart, and
+  // release no key.
   long key_tests() const { return key_tests_; }
+  long looks_for_key() const { return looks_for_key_; }
   long keys_read() const { return keys_read_; }
   long line_ends_discarded() const { return line_ends_discarded_; }
   bool bios_output() const { return bios_output_; }
   std::size_t pending_input() const { return input_.size(); }
   // Whether anything read past the end of the script.
   bool script_exhausted() const { return reads_past_script_ > 0; }
+
+ protected:
+  bool look_for_key_now() override;
 
  private:
   void release_due_keys();
@@ -57,6 +63,7 @@ class FakeConsole : public platform::Console {
   std::string output_;
   int clear_count_ = 0;
   long key_tests_ = 0;
+  long looks_for_key_ = 0;
   long keys_read_ = 0;
   long line_ends_discarded_ = 0;
   bool bios_output_ = false;

@@ -42,6 +42,11 @@ class MemoryFile : public platform::RawFile {
     return true;
   }
   bool sync() override {
+    if (owner_.sync_fails(name_)) {
+      owner_.set_error("Input/output error");
+      owner_.note("sync failed " + name_);
+      return false;
+    }
     owner_.note("sync " + name_);
     return true;
   }

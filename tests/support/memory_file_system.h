@@ -29,6 +29,8 @@ class MemoryFileSystem : public platform::FileSystem {
     writes_ = 0;
   }
   void fail_renames() { renames_fail_ = true; }
+  // Every sync of the file fails with "Input/output error", as on a failing disk.
+  void fail_syncs_of(const std::string& name) { failing_syncs_.insert(name); }
 
   bool exists(const std::string& name) const { return files_.count(name) != 0; }
   const std::string& contents(const std::string& name) const { return files_.at(name); }
@@ -53,6 +55,7 @@ class MemoryFileSystem : public platform::FileSystem {
 
   // Used by the files it hands out.
   bool next_write_fails();
+  bool sync_fails(const std::string& name) const { return failing_syncs_.count(name) != 0; }
   std::string& file_data(const std::string& name) { return files_[name]; }
   void set_error(std::string text) { last_error_ = std::move(text); }
   void note(std::string line) { log_.push_back(std::move(line)); }
@@ -61,6 +64,7 @@ class MemoryFileSystem : public platform::FileSystem {
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   std::set<std::string> read_only_;
+  std::set<std::string> failing_syncs_;
   std::vector<std::string> log_;
   std::string last_error_ = "no error";
   int failing_write_ = 0;

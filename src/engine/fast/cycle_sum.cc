@@ -4,18 +4,27 @@
 // integer multiples of its unit u = 2^(e-24), so s = sign * S * u with S an integer in
 // [2^23, 2^24). Add a single v: the exact sum is E = sign * u * (S + q) with q = sign * v / u,
 // a real number (exact in double: v times a power of two). Let d be q rounded to the nearest
-// integer, and suppose q is not halfway between two integers. If S + d lies in
-// [2^23 + 1, 2^24 - 1], then S + q lies within 1/2 of it, strictly inside the binade, where the
-// singles are still the multiples of u; so the single nearest E is sign * u * (S + d): the
-// increment d does not depend on S. (At a halfway q it would: the tie goes to the even S + d.)
+// integer. If S + d lies in [2^23 + 1, 2^24 - 1], then S + q lies within 1/2 of it, strictly
+// inside the binade, where the singles are still the multiples of u, the even multiples having
+// even significands; so the single nearest E is sign * u * (S + d), with a halfway q rounded so
+// that S + d is even: d = n + ((S + n) mod 2) for n = q - 1/2. Only at halfway values does d
+// depend on S, and then only on its parity; after a halfway value the sum is even whatever S was.
 //
 // A cycle of values v_1 .. v_C thus adds the integers d_1 .. d_C one after the other, as long as
 // every partial sum S + d_1 + ... + d_k stays in [2^23 + 1, 2^24 - 1]. With the prefix sums
 // P_k = d_1 + ... + d_k, their least and greatest value lo and hi, and D = P_C, the partial sums
-// of cycle i (from 0) are S + i * D + P_k: linear in i, so they all stay in the binade for
-// i = 0 .. j - 1 exactly when they do for i = 0 and for i = j - 1. After j cycles the sum is
-// sign * u * (S + j * D), a single of the same binade. Where some q is halfway, or the sum
-// leaves the binade, the values are added one by one as the orbit adds them.
+// of cycle i (from 0) are S + i * D + P_k, as long as every cycle adds the same d_k: always
+// without halfway values, and with them when S + D has the parity of S (a cycle that changes
+// the parity is taken alone; the next one starts with the parity the cycle's last halfway value
+// leaves, and so does every one after it). Linear in i, the partial sums all stay in the binade
+// for i = 0 .. j - 1 exactly when they do for i = 0 and for i = j - 1. After j cycles the sum is
+// sign * u * (S + j * D), a single of the same binade. Where the sum leaves the binade, the
+// values are added one by one as the orbit adds them.
+//
+// One case at the edge: a sum that no value of the cycle moves any more (every d is 0) and that
+// is a power of two, S = 2^23. Below it the singles lie u / 2 apart, so S + q rounds to S only
+// for q >= -1/4 (at -1/4 the tie goes to the even S); with every q of the cycle at least that,
+// the sum stays where it is for good.
 //
 // The orbit's own sum is S(sum + v) evaluated in extended precision: rounding a sum of two
 // singles to 64 bits and then to 24 gives the single nearest the exact sum (64 >= 2 * 24 + 2),
@@ -46,7 +55,7 @@ int binade_of(float sum) {
   return field == 0 || field == 0xFF ? kNoBinade : field;
 }
 
-enum class Batch { kTaken, kTie, kLeavesBinade };
+enum class Batch { kTaken, kLeavesBinade };
 
 // Adds as many whole cycles as stay in the sum's binade, at most `cycles`, and takes them off.
 Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std::uint64_t& cycles,
@@ -60,15 +69,27 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
   const double per_unit = std::bit_cast<double>(
       (std::uint64_t{sign_bit} << 32) | (static_cast<std::uint64_t>(1023 + 150 - field) << 52));
   std::int64_t prefix = 0, lowest = 0, highest = 0;
+  bool halfway = false;
+  double least_q = 0.0;
   for (std::size_t k = 0; k < length; ++k) {
     const double q = static_cast<double>(values[k]) * per_unit;  // exact
     // No increment above 2^24 keeps the sum in its binade; this also keeps q below 2^51.
     if (!(std::fabs(q) < 0x1p25)) return Batch::kLeavesBinade;
-    const double d = round_to_integer(q);
-    if (std::fabs(q - d) == 0.5) return Batch::kTie;
-    prefix += static_cast<std::int64_t>(d);
+    auto d = static_cast<std::int64_t>(round_to_integer(q));
+    if (std::fabs(q - static_cast<double>(d)) == 0.5) {
+      const auto n = static_cast<std::int64_t>(std::floor(q));
+      d = n + ((start + prefix + n) & 1);  // the even one of the two neighbours
+      halfway = true;
+    }
+    prefix += d;
+    least_q = q < least_q ? q : least_q;
     lowest = prefix < lowest ? prefix : lowest;
     highest = prefix > highest ? prefix : highest;
+  }
+  if (start == kLowest - 1 && lowest == 0 && highest == 0 && least_q >= -0.25) {
+    cycles = 0;  // the sum stays a power of two
+    ++counts.batches;
+    return Batch::kTaken;
   }
   // The first cycle's partial sums, then how many cycles keep them in the binade.
   if (start + lowest < kLowest || start + highest > kHighest) return Batch::kLeavesBinade;
@@ -78,6 +99,9 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
   } else if (prefix < 0) {
     fit = static_cast<std::uint64_t>((start + lowest - kLowest) / -prefix) + 1;
   }
+  // With halfway values the next cycle adds the same only from a sum of the same parity.
+  if (halfway && (prefix & 1) != 0) fit = 1;
+  if (halfway) ++counts.ties;
   const std::uint64_t taken = fit < cycles ? fit : cycles;
   const std::int64_t end = start + static_cast<std::int64_t>(taken) * prefix;
   sum = std::bit_cast<float>(sign_bit | (static_cast<std::uint32_t>(field) << 23) |
@@ -91,7 +115,7 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
 }  // namespace
 
 float add_cycle_values(float sum, const float* values, std::size_t length, std::size_t phase,
-                       std::uint64_t steps, CycleSumCounts* counts) {
+                       std::uint64_t steps, CycleSumCounts* counts, const std::atomic<bool>* stop) {
   CycleSumCounts ignored;
   CycleSumCounts& count = counts != nullptr ? *counts : ignored;
   for (; steps > 0 && phase != 0; --steps) {
@@ -100,19 +124,10 @@ float add_cycle_values(float sum, const float* values, std::size_t length, std::
   }
   std::uint64_t cycles = steps / length;
   const std::size_t rest = static_cast<std::size_t>(steps % length);
-  // A tie in one binade is a tie for every cycle there: no need to look again until the sum
-  // has moved on.
-  int binade_with_tie = kNoBinade;
   while (cycles > 0) {
-    const int binade = binade_of(sum);
-    if (binade == kNoBinade || binade != binade_with_tie) {
-      const Batch batch = add_whole_cycles(sum, values, length, cycles, count);
-      if (batch == Batch::kTaken) continue;
-      if (batch == Batch::kTie) {
-        ++count.ties;
-        binade_with_tie = binade;
-      }
-    }
+    if (add_whole_cycles(sum, values, length, cycles, count) == Batch::kTaken) continue;
+    // A sum that keeps crossing the edge of a binade is added value by value: see the stop.
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return sum;
     for (std::size_t k = 0; k < length; ++k) sum += values[k];
     --cycles;
   }

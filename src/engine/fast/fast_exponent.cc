@@ -9,19 +9,22 @@
 namespace fast {
 namespace {
 
-// Points per kernel call: a few vector groups, so that a cancel is seen soon.
+// Points per kernel call: a few vector groups.
 constexpr std::size_t kBatch = 64;
 
 }  // namespace
 
 bool fast_exponents(const FastJob& job, const float* a, const float* b, std::size_t count,
-                    float* exponents, const std::atomic<bool>* cancel) {
+                    float* exponents) {
   std::uint8_t needs_literal[kBatch];
   for (std::size_t start = 0; start < count; start += kBatch) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+    if (stop_requested(job)) return false;
     const std::size_t here = count - start < kBatch ? count - start : kBatch;
     run_orbit_kernel(job, a + start, b + start, here, exponents + start, needs_literal);
     for (std::size_t i = 0; i < here; ++i) {
+      // A stopped kernel leaves points marked that it never looked at; and a literal point of a
+      // long job takes milliseconds.
+      if (stop_requested(job)) return false;
       if (!needs_literal[i]) continue;
       count_path(PathCounter::kLiteralPoint);
       exponents[start + i] =

@@ -2,7 +2,6 @@
 // what their double arithmetic can vouch for, the literal engine the rest.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "engine/fast/fast_job.h"
@@ -10,9 +9,9 @@
 namespace fast {
 
 // exponents[i] := literal_exponent(a[i], b[i]) for i < count, under the settings and table the
-// job was made from. When cancel becomes true the work stops early, leaving later entries unset,
-// and false is returned.
+// job was made from. When the job's stop is raised the work ends early, leaving any of the
+// entries unset or wrong, and false is returned.
 bool fast_exponents(const FastJob& job, const float* a, const float* b, std::size_t count,
-                    float* exponents, const std::atomic<bool>* cancel = nullptr);
+                    float* exponents);
 
 }  // namespace fast

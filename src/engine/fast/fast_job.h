@@ -2,6 +2,7 @@
 // and the table of base-2 logarithms v = S(entry k * inv_ln2), made once instead of per step.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,15 @@ struct FastJob {
   // What the literal engine reads for the points the kernels leave to it.
   ExponentSettings literal_settings;
   const LogTable* literal_table = nullptr;
+  // Raised by whoever runs the job to end it early: the kernels look at it between runs of
+  // steps and return with their results unfinished, which fast_exponents then drops. Null: the
+  // job always runs to its end.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+inline bool stop_requested(const FastJob& job) {
+  return job.stop != nullptr && job.stop->load(std::memory_order_relaxed);
+}
 
 // The job keeps a pointer to the table, which must outlive it.
 FastJob make_fast_job(const ExponentSettings& settings, const LogTable& table);

@@ -60,6 +60,7 @@ Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   CycleWatch watch;
   if (!cycles_worth_watching(job)) watch.give_up();
   for (unsigned pass = 0; pass < job.warmup_passes; ++pass) {
+    if (stop_requested(job)) return Outcome::kLiteral;
     if (finished_on_cycle(job, a, b, x, pass, 0.0f, watch, exponent)) return Outcome::kAverage;
     for (unsigned j = 1; j <= job.seq_length; ++j) {
       if (!one_minus_is_exact(x)) {
@@ -71,6 +72,7 @@ Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   }
   float sum = 0.0f;
   for (unsigned pass = 0; pass < job.iterations; ++pass) {
+    if (stop_requested(job)) return Outcome::kLiteral;
     if (finished_on_cycle(job, a, b, x, std::uint64_t{job.warmup_passes} + pass, sum, watch,
                           exponent)) {
       return Outcome::kAverage;

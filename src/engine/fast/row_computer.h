@@ -2,20 +2,22 @@
 // at a time, while the scan takes them in row order. Pieces smaller than a row let the workers
 // end nearly together at the picture's end. There is room for every row of the picture (1.2 MB),
 // so a row that takes long (its orbits need the careful path often) never keeps the other
-// workers waiting while the scan waits for it; stopping is quick all the same. Pieces are claimed
-// through an atomic count; a finished row is marked ready under a mutex, and the scan sleeps on
-// a condition variable only when its row is not ready and it has nothing else to do.
+// workers waiting while the scan waits for it. Pieces are claimed through an atomic count; a
+// finished row is marked ready under a mutex, and the scan sleeps on a condition variable only
+// when its row is not ready and it has nothing else to do. A stop ends the workers within a run
+// of orbit steps, whatever the job.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/fast/fast_job.h"
+#include "engine/fast/worker_thread.h"
 #include "engine/scan_geometry.h"
 
 namespace fast {
@@ -34,7 +36,7 @@ class RowComputer {
   // The job's exponent of the pixel's point, waiting for it if need be. Pixels must be asked
   // for in scan order, from the first one on, each at most once after the one before.
   float exponent(std::uint16_t x, std::uint16_t y) {
-    if (y != current_row_) take_row(y);
+    if (y != current_row_ || x >= current_end_) take(x, y);
     return current_[x];
   }
   // Ends the workers at once; what they have not handed over is dropped.
@@ -42,28 +44,49 @@ class RowComputer {
   // What the caller does while it waits for a row: called with the row waited for, it tells
   // whether it did something. Null for nothing.
   void set_idle_work(bool (*idle_work)(std::uint16_t row)) { idle_work_ = idle_work; }
+  // Asked every kWaitLookInterval while the caller waits for a pixel: true when the caller wants
+  // that pixel at once, as it means to stop after it (a key is waiting). The workers are then
+  // stopped and the pixel is computed on the caller's thread; should the caller go on, they
+  // start again from the next pixel. Null: the caller always waits.
+  void set_wait_ender(bool (*ends_wait)()) { ends_wait_ = ends_wait; }
+  static constexpr std::chrono::milliseconds kWaitLookInterval{5};
+
+  // For the tests: how many rows the workers handed over since the latest start.
+  std::int64_t rows_handed_over() const { return rows_handed_over_.load(); }
 
  private:
   static constexpr unsigned kPiecesPerRow = 4;
   static constexpr std::uint16_t kPieceWidth = kPictureWidth / kPiecesPerRow;
   static_assert(kPieceWidth * kPiecesPerRow == kPictureWidth);
 
-  struct Row {
-    float exponents[kPictureWidth];
+  // Apart from the values, so that starting touches a few pages only: the values' pages are
+  // first touched by the workers that fill them, each on its own core.
+  struct RowState {
     std::atomic<unsigned> pieces_done{0};
-    std::atomic<std::int64_t> ready{-1};  // the row these values belong to
+    std::atomic<std::int64_t> ready{-1};  // the row whose values are in place
   };
 
+  // Starts the workers on the job and steps in place.
+  void launch(std::uint16_t first_col, std::uint16_t first_row);
   void work();
-  // The piece's columns of the row, those before the scan's first pixel left out.
-  void compute(std::int64_t row, unsigned piece, float* exponents) const;
-  // Waits for the row.
-  void take_row(std::uint16_t y);
+  // The piece's columns of the row, those before the scan's first pixel left out; false when
+  // stopped before they were all done.
+  bool compute(std::int64_t row, unsigned piece, float* exponents) const;
+  float* row_exponents(std::int64_t row) const {
+    return exponents_.get() + static_cast<std::size_t>(row) * kPictureWidth;
+  }
+  // Makes the pixel's row the current one, or the pixel alone when the wait for it is ended.
+  void take(std::uint16_t x, std::uint16_t y);
+  // Waits for the row; false when the wait was ended.
+  bool wait_for_row(std::uint16_t y);
+  // The pixel on this thread, the workers stopped.
+  void compute_alone(std::uint16_t x, std::uint16_t y);
 
   const unsigned threads_;
-  std::unique_ptr<Row[]> rows_;  // by row number
-  std::vector<std::thread> workers_;
-  FastJob job_;
+  std::unique_ptr<RowState[]> row_states_;  // by row number
+  std::unique_ptr<float[]> exponents_;      // row after row, left uninitialised
+  std::vector<std::unique_ptr<WorkerThread>> workers_;
+  FastJob job_;  // its stop is stopping_
   ScanSteps steps_;
   std::int64_t first_row_ = 0;
   std::uint16_t first_col_ = 0;
@@ -71,12 +94,15 @@ class RowComputer {
   std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};
   std::atomic<bool> released_{false};  // all workers have been started
+  std::atomic<std::int64_t> rows_handed_over_{0};
   // Rows handed over to a scan that sleeps until its row is there.
   std::mutex handover_;
   std::condition_variable row_ready_;
   bool (*idle_work_)(std::uint16_t row) = nullptr;
-  // The scan's view of its row.
+  bool (*ends_wait_)() = nullptr;
+  // The scan's view of its row: the values of columns below current_end_.
   std::int64_t current_row_ = -1;
+  std::uint16_t current_end_ = 0;
   const float* current_ = nullptr;
 };
 

@@ -288,6 +288,7 @@ class OrbitGroup {
     const unsigned passes_per_run = std::max(1u, kStepsPerRun / job_.seq_length);
     const std::uint64_t all_passes = std::uint64_t{job_.warmup_passes} + job_.iterations;
     for (unsigned pass = 0; pass < passes; pass += passes_per_run) {
+      if (stop_requested(job_)) return;
       const unsigned here = std::min(passes_per_run, passes - pass);
       if (!kHasFastPath) {
         careful_run<kMeasured, kCheckTinyX>(here);
@@ -776,6 +777,7 @@ void run_segments(D d, const FastJob& job, PointStates& points, std::vector<std:
   for (unsigned done = 0; done < passes && !live.empty(); done += segment) {
     const unsigned here = std::min(segment, passes - done);
     for (std::size_t start = 0; start < live.size(); start += group) {
+      if (stop_requested(job)) return;  // what the call leaves is never used
       const std::size_t count = std::min(group, live.size() - start);
       OrbitGroup<D> orbits(job, points, live.data() + start, count);
       orbits.template run<kMeasured>(first_pass + done, here);
