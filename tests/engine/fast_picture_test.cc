@@ -245,13 +245,14 @@ TEST(RowComputer, ResumedPixelsEqualTheLiteralEngineOnAnyThreadCount) {
     EXPECT_EQ(engine_test::bits_of(rows.exponent(600, 470)),
               engine_test::bits_of(literal(column_rate(steps, 600), row_rate(steps, 470))));
     rows.stop();
-    // Work is handed out in quarter rows: starts inside a quarter, on its first column, on the
-    // row's last column and past it (the next row's start).
+    // Work is handed out in pieces of rows: starts inside a piece, on a piece's first column,
+    // on the row's last column and past it (the next row's start).
     struct Start {
       std::uint16_t x, y;
     };
-    for (const Start start :
-         {Start{17, 476}, Start{160, 477}, Start{333, 478}, Start{639, 477}, Start{640, 478}}) {
+    constexpr std::uint16_t piece = fast::RowComputer::kPieceWidth;
+    for (const Start start : {Start{17, 476}, Start{piece, 477}, Start{piece + 13, 478},
+                              Start{639, 477}, Start{640, 478}}) {
       SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ")");
       rows.start(job, steps, start.x, start.y);
       const std::uint16_t first_y = start.x < kPictureWidth ? start.y : start.y + 1;

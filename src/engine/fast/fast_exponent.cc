@@ -9,8 +9,10 @@
 namespace fast {
 namespace {
 
-// Points per kernel call: a few vector groups.
-constexpr std::size_t kBatch = 64;
+// Points per kernel call: a row at most. The more points a call has, the better the points still
+// followed fill the kernels' groups once others have finished on their cycles; a stop ends a call
+// within a run of steps whatever its size.
+constexpr std::size_t kBatch = 640;
 
 }  // namespace
 

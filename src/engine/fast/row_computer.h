@@ -1,5 +1,5 @@
-// Worker threads that compute the exponents of the picture ahead of the scan, a quarter of a row
-// at a time, while the scan takes them in row order. Pieces smaller than a row let the workers
+// Worker threads that compute the exponents of the picture ahead of the scan, half a row at a
+// time, while the scan takes them in row order. Pieces smaller than a row let the workers
 // end nearly together at the picture's end. There is room for every row of the picture (1.2 MB),
 // so a row that takes long (its orbits need the careful path often) never keeps the other
 // workers waiting while the scan waits for it. Pieces are claimed through an atomic count; a
@@ -54,11 +54,13 @@ class RowComputer {
   // For the tests: how many rows the workers handed over since the latest start.
   std::int64_t rows_handed_over() const { return rows_handed_over_.load(); }
 
- private:
-  static constexpr unsigned kPiecesPerRow = 4;
+  // Half rows: enough pieces for every thread, and enough points in each for the kernels to
+  // regroup the orbits still followed once others have finished on their cycles.
+  static constexpr unsigned kPiecesPerRow = 2;
   static constexpr std::uint16_t kPieceWidth = kPictureWidth / kPiecesPerRow;
   static_assert(kPieceWidth * kPiecesPerRow == kPictureWidth);
 
+ private:
   // Apart from the values, so that starting touches a few pages only: the values' pages are
   // first touched by the workers that fill them, each on its own core.
   struct RowState {
