@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/exponent.h"
 #include "engine/scan_geometry.h"
 #include "job/fractal_params.h"
+#include "job_arguments.h"
 
 namespace {
 
@@ -169,28 +171,10 @@ Totals measure_picture(const FractalParams& params) {
 }  // namespace
 
 int main(int argument_count, char** arguments) {
-  if (argument_count != 8) {
-    std::fprintf(stderr,
-                 "usage: orbit_repeats AMIN AMAX BMIN BMAX SEQUENCE GROWTH_RATE ITERATIONS\n");
-    return 1;
-  }
-  FractalParams params;
-  params.amin = std::strtold(arguments[1], nullptr);
-  params.amax = std::strtold(arguments[2], nullptr);
-  params.bmin = std::strtold(arguments[3], nullptr);
-  params.bmax = std::strtold(arguments[4], nullptr);
-  params.sequenz = arguments[5];
-  params.growth_rate = std::strtof(arguments[6], nullptr);
-  const unsigned long iterations = std::strtoul(arguments[7], nullptr, 10);
-  params.iterations = static_cast<std::uint16_t>(iterations);
-  if (params.sequenz.empty() || params.sequenz.size() > kMaxSequenzChars || iterations == 0 ||
-      iterations > 65535) {
-    std::fprintf(stderr,
-                 "orbit_repeats: a sequence of 1 to %zu letters and 1 to 65535 "
-                 "iterations, please\n",
-                 kMaxSequenzChars);
-    return 1;
-  }
+  const std::optional<FractalParams> job =
+      bench::job_from_arguments("orbit_repeats", argument_count, arguments);
+  if (!job) return 1;
+  const FractalParams& params = *job;
 
   const Totals totals = measure_picture(params);
   const double length = static_cast<double>(params.sequenz.size());

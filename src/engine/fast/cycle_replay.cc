@@ -63,7 +63,6 @@ std::optional<float> exponent_from_cycle(const FastJob& job, double a, double b,
   // The pass of the cycle the first measured step belongs to: the rest of the warm-up only
   // moves the orbit round the cycle.
   const std::uint64_t phase = pass < warmup ? (warmup - pass) % period : 0;
-  if (pass < warmup) sum = 0.0f;
   sum = add_cycle_values(sum, values, length, static_cast<std::size_t>(phase * steps_per_pass),
                          measured_passes * steps_per_pass, nullptr, job.stop);
   if (stop_requested(job)) return std::nullopt;
