@@ -136,4 +136,44 @@ TEST(CycleSumSearch, RandomCyclesAndSumsEqualTheValuesAddedOneByOne) {
   EXPECT_GT(all.ties, 100u);
 }
 
+// The binades a sum passes through, added value by value: each time its exponent field changes.
+unsigned binades_entered(float sum, const std::vector<float>& values, std::uint64_t steps) {
+  unsigned entered = 1;
+  std::uint32_t field = std::bit_cast<std::uint32_t>(sum) >> 23;
+  for (std::uint64_t s = 0; s < steps; ++s) {
+    sum += values[s % values.size()];
+    const std::uint32_t now = std::bit_cast<std::uint32_t>(sum) >> 23;
+    entered += now != field ? 1 : 0;
+    field = now;
+  }
+  return entered;
+}
+
+// Looking for whole cycles costs a pass over the values. While a binade has no room for them
+// (a small sum, a sum just short of an edge, a cycle that swings far), the values are added one
+// by one without looking: at most about one look in vain per binade the sum enters.
+TEST(CycleSumLooks, SeldomInVain) {
+  struct Drift {
+    const char* name;
+    std::vector<float> values;
+    float start;
+    std::uint64_t steps;
+  };
+  const Drift drifts[] = {
+      {"short_cycle_falling_from_zero", {-0.7f, -1.3f}, 0.0f, 1'000'000},
+      {"long_cycle_rising_from_zero", std::vector<float>(300, 0.01f), 0.0f, 3'000'000},
+      {"cycle_swinging_far_each_time", {9.0f, -9.01f, 4.0f, -4.0f}, -20.0f, 2'000'000},
+      {"slow_cycle_near_an_edge", {1e-4f, -0.5e-4f}, 1023.5f, 400'000},
+  };
+  for (const Drift& drift : drifts) {
+    fast::CycleSumCounts counts;
+    const float sum = fast::add_cycle_values(drift.start, drift.values.data(), drift.values.size(),
+                                             0, drift.steps, &counts);
+    EXPECT_EQ(sum, one_by_one(drift.start, drift.values, 0, drift.steps)) << drift.name;
+    EXPECT_GT(counts.batches, 0u) << drift.name;
+    EXPECT_LE(counts.looks_in_vain, binades_entered(drift.start, drift.values, drift.steps) + 1)
+        << drift.name;
+  }
+}
+
 }  // namespace

@@ -41,6 +41,8 @@ namespace {
 constexpr std::int64_t kLowest = (std::int64_t{1} << 23) + 1;   // in units of the sum's binade
 constexpr std::int64_t kHighest = (std::int64_t{1} << 24) - 1;  // likewise
 constexpr int kNoBinade = INT_MIN;
+// How many cycles a binade must have room for before whole cycles are looked for.
+constexpr float kCyclesWorthLooking = 4.0f;
 
 // x rounded to the nearest integer, halves to even, for |x| < 2^51.
 inline double round_to_integer(double x) {
@@ -55,7 +57,9 @@ int binade_of(float sum) {
   return field == 0 || field == 0xFF ? kNoBinade : field;
 }
 
-enum class Batch { kTaken, kLeavesBinade };
+// kTakenToTheEdge: the cycles were taken up to the last that stays in the binade, and the next
+// one leaves it.
+enum class Batch { kTaken, kTakenToTheEdge, kLeavesBinade };
 
 // Adds as many whole cycles as stay in the sum's binade, at most `cycles`, and takes them off.
 Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std::uint64_t& cycles,
@@ -74,7 +78,10 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
   for (std::size_t k = 0; k < length; ++k) {
     const double q = static_cast<double>(values[k]) * per_unit;  // exact
     // No increment above 2^24 keeps the sum in its binade; this also keeps q below 2^51.
-    if (!(std::fabs(q) < 0x1p25)) return Batch::kLeavesBinade;
+    if (!(std::fabs(q) < 0x1p25)) {
+      ++counts.looks_in_vain;
+      return Batch::kLeavesBinade;
+    }
     auto d = static_cast<std::int64_t>(round_to_integer(q));
     if (std::fabs(q - static_cast<double>(d)) == 0.5) {
       const auto n = static_cast<std::int64_t>(std::floor(q));
@@ -92,7 +99,10 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
     return Batch::kTaken;
   }
   // The first cycle's partial sums, then how many cycles keep them in the binade.
-  if (start + lowest < kLowest || start + highest > kHighest) return Batch::kLeavesBinade;
+  if (start + lowest < kLowest || start + highest > kHighest) {
+    ++counts.looks_in_vain;
+    return Batch::kLeavesBinade;
+  }
   std::uint64_t fit = cycles;
   if (prefix > 0) {
     fit = static_cast<std::uint64_t>((kHighest - start - highest) / prefix) + 1;
@@ -102,6 +112,7 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
   // With halfway values the next cycle adds the same only from a sum of the same parity.
   if (halfway && (prefix & 1) != 0) fit = 1;
   if (halfway) ++counts.ties;
+  const bool to_the_edge = fit < cycles && !(halfway && (prefix & 1) != 0);
   const std::uint64_t taken = fit < cycles ? fit : cycles;
   const std::int64_t end = start + static_cast<std::int64_t>(taken) * prefix;
   sum = std::bit_cast<float>(sign_bit | (static_cast<std::uint32_t>(field) << 23) |
@@ -109,7 +120,43 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
   cycles -= taken;
   ++counts.batches;
   counts.cycles_at_once += taken;
-  return Batch::kTaken;
+  return to_the_edge ? Batch::kTakenToTheEdge : Batch::kTaken;
+}
+
+// How one cycle added value by value moved the sum: its change, and the least and greatest
+// partial sum, from the sum before it.
+struct CycleMove {
+  float change = 0.0f;
+  float lowest = 0.0f;
+  float highest = 0.0f;
+};
+
+CycleMove add_one_cycle(float& sum, const float* values, std::size_t length) {
+  const float before = sum;
+  float lowest = sum, highest = sum;
+  for (std::size_t k = 0; k < length; ++k) {
+    sum += values[k];
+    lowest = sum < lowest ? sum : lowest;
+    highest = sum > highest ? sum : highest;
+  }
+  return CycleMove{sum - before, lowest - before, highest - before};
+}
+
+// Whether the binade of sum has room for a few more cycles that move it as the last one did:
+// while it has not, looking for whole cycles costs a pass over the values and finds none. Only a
+// matter of speed: the values are added exactly either way.
+bool room_for_cycles(float sum, const CycleMove& move) {
+  const int field = binade_of(sum);
+  if (field == kNoBinade || move.change == 0.0f) return true;
+  const float low_edge = std::bit_cast<float>(static_cast<std::uint32_t>(field) << 23);
+  const float ahead = kCyclesWorthLooking * move.change;
+  const float lowest = sum + std::fmin(move.lowest, move.lowest + ahead);
+  const float highest = sum + std::fmax(move.highest, move.highest + ahead);
+  const auto inside = [&](float partial) {
+    return (partial > 0.0f) == (sum > 0.0f) && std::fabs(partial) >= low_edge &&
+           std::fabs(partial) < 2.0f * low_edge;
+  };
+  return inside(lowest) && inside(highest);
 }
 
 }  // namespace
@@ -124,12 +171,19 @@ float add_cycle_values(float sum, const float* values, std::size_t length, std::
   }
   std::uint64_t cycles = steps / length;
   const std::size_t rest = static_cast<std::size_t>(steps % length);
+  bool worth_looking = true;
   while (cycles > 0) {
-    if (add_whole_cycles(sum, values, length, cycles, count) == Batch::kTaken) continue;
+    if (worth_looking) {
+      const Batch batch = add_whole_cycles(sum, values, length, cycles, count);
+      // After the last cycle that fits, the next one is added value by value without looking.
+      worth_looking = batch != Batch::kTakenToTheEdge;
+      if (batch != Batch::kLeavesBinade) continue;
+    }
     // A sum that keeps crossing the edge of a binade is added value by value: see the stop.
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return sum;
-    for (std::size_t k = 0; k < length; ++k) sum += values[k];
+    const CycleMove move = add_one_cycle(sum, values, length);
     --cycles;
+    worth_looking = room_for_cycles(sum, move);
   }
   for (std::size_t k = 0; k < rest; ++k) sum += values[k];
   return sum;
