@@ -5,6 +5,11 @@
 //   orbit_repeats AMIN AMAX BMIN BMAX SEQUENCE GROWTH_RATE ITERATIONS
 // Points whose exponent the engine ends early (a derivative of exactly 0, an orbit that
 // escapes) are counted with their whole orbit; in the pictures measured here they are rare.
+//
+// It also says how many steps would still have to be stepped if finishing a point on its cycle
+// cost nothing at all, by when a detector sees the repeat: at once; by Brent's method on the
+// values at pass starts, or at the starts of the kernels' runs of passes; and by comparing with
+// the latest 8 run starts, as the vector kernels do. That bounds what any replay can gain.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -101,6 +106,48 @@ OrbitRepeat orbit_repeat_by_search(const ExponentSettings& s, std::uint32_t pass
   return OrbitRepeat{};
 }
 
+// The vector kernels step in runs of this many steps (whole passes, at least one), and compare
+// an orbit's value after each run with its value after the latest kRunStartsRemembered runs.
+constexpr unsigned kKernelStepsPerRun = 64;
+constexpr std::uint32_t kRunStartsRemembered = 8;
+
+// The pass (counted from the first warm-up pass) at which Brent's method, looking every
+// `every` passes, sees the repeat: the value is compared with one kept at 1, 2, 4, 8, ... looks,
+// which matches once the kept one is on the cycle and a whole number of periods back.
+std::uint32_t seen_by_brent(const OrbitRepeat& r, std::uint32_t every, std::uint32_t passes) {
+  std::uint64_t kept = 0, looks_to_next_keep = 1, looks = 0;
+  for (std::uint64_t pass = every; pass < passes; pass += every) {
+    if (kept >= r.transient_passes && (pass - kept) % r.period_passes == 0) {
+      return static_cast<std::uint32_t>(pass);
+    }
+    if (++looks == looks_to_next_keep) {
+      kept = pass;
+      looks_to_next_keep *= 2;
+      looks = 0;
+    }
+  }
+  return passes;
+}
+
+// The same for a comparison with the values at the latest `remembered` looks.
+std::uint32_t seen_by_latest(const OrbitRepeat& r, std::uint32_t every, std::uint32_t remembered,
+                             std::uint32_t passes) {
+  for (std::uint64_t pass = every; pass < passes; pass += every) {
+    for (std::uint64_t back = 1; back <= remembered && back * every <= pass; ++back) {
+      if (pass - back * every >= r.transient_passes && (back * every) % r.period_passes == 0) {
+        return static_cast<std::uint32_t>(pass);
+      }
+    }
+  }
+  return passes;
+}
+
+// Detectors of a repeat, as in the comment at the top.
+enum Detector { kAtOnce, kBrentOnPasses, kBrentOnRuns, kLatestRuns, kDetectors };
+constexpr const char* kDetectorNames[kDetectors] = {
+    "at once", "by Brent's method on the pass starts", "by Brent's method on the run starts",
+    "by the latest 8 run starts (the kernels' way)"};
+
 // One point in this many is also found by the plain search.
 constexpr unsigned kCheckEvery = 101;
 
@@ -116,9 +163,11 @@ struct Totals {
   std::uint64_t period_passes = 0;
   std::uint64_t passes_after_repeat = 0;
   std::uint64_t points_checked = 0;
-  std::uint64_t points_found_otherwise = 0;  // by the plain search
+  std::uint64_t points_found_otherwise = 0;       // by the plain search
+  std::uint64_t passes_stepped[kDetectors] = {};  // up to where each detector sees the repeat
 
   void add(const Totals& other) {
+    for (int d = 0; d < kDetectors; ++d) passes_stepped[d] += other.passes_stepped[d];
     points += other.points;
     repeating_points += other.repeating_points;
     transient_passes += other.transient_passes;
@@ -133,6 +182,7 @@ Totals measure_picture(const FractalParams& params) {
   const ExponentSettings settings = exponent_settings_for(params);
   const ScanSteps steps = scan_steps(params);
   const std::uint32_t passes = passes_per_point(settings);
+  const std::uint32_t passes_per_run = std::max(1u, kKernelStepsPerRun / settings.seq_length);
   std::atomic<unsigned> next_row{0};
   const unsigned thread_count = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Totals> totals(thread_count);
@@ -153,7 +203,15 @@ Totals measure_picture(const FractalParams& params) {
               ++mine.points_found_otherwise;
             }
           }
-          if (!found.repeats) continue;
+          if (!found.repeats) {
+            for (auto& stepped : mine.passes_stepped) stepped += passes;
+            continue;
+          }
+          mine.passes_stepped[kAtOnce] += found.transient_passes + found.period_passes;
+          mine.passes_stepped[kBrentOnPasses] += seen_by_brent(found, 1, passes);
+          mine.passes_stepped[kBrentOnRuns] += seen_by_brent(found, passes_per_run, passes);
+          mine.passes_stepped[kLatestRuns] +=
+              seen_by_latest(found, passes_per_run, kRunStartsRemembered, passes);
           ++mine.repeating_points;
           mine.transient_passes += found.transient_passes;
           mine.period_passes += found.period_passes;
@@ -192,6 +250,13 @@ int main(int argument_count, char** arguments) {
               100.0 * static_cast<double>(totals.passes_after_repeat) /
                   (passes * static_cast<double>(totals.points)),
               length * passes * static_cast<double>(totals.points) / 1e6, length * passes);
+  std::printf("steps still stepped if a point were finished free of cost when its repeat is seen:");
+  for (int d = 0; d < kDetectors; ++d) {
+    std::printf("%s %s %.1f %%", d == 0 ? "" : ",", kDetectorNames[d],
+                100.0 * static_cast<double>(totals.passes_stepped[d]) /
+                    (passes * static_cast<double>(totals.points)));
+  }
+  std::printf("\n");
   std::printf("checked against a plain search on %llu points: %s\n",
               static_cast<unsigned long long>(totals.points_checked),
               totals.points_found_otherwise == 0 ? "the same on all" : "DIFFERENT");
