@@ -3,8 +3,8 @@
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
 # against that scan per pixel and its peak memory at 8192 x 6144, how much of three jobs' orbits
-# repeat and what replaying them costs, the whole program against the program before cycle replay (built from git), each
-# against its target, and the soak.
+# repeat and what replaying them costs, the whole program against the program before cycle
+# replay (built from git), each against its target, and the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
 # times the program runs for its median (default 15). COMPARE=0 skips the comparison with the
