@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/fast/orbit_kernel.h"
 #include "engine/scan_geometry.h"
 #include "job/fractal_params.h"
 #include "job_arguments.h"
@@ -106,11 +107,6 @@ OrbitRepeat orbit_repeat_by_search(const ExponentSettings& s, std::uint32_t pass
   return OrbitRepeat{};
 }
 
-// The vector kernels step in runs of this many steps (whole passes, at least one), and compare
-// an orbit's value after each run with its value after the latest kRunStartsRemembered runs.
-constexpr unsigned kKernelStepsPerRun = 64;
-constexpr std::uint32_t kRunStartsRemembered = 8;
-
 // The pass (counted from the first warm-up pass) at which Brent's method, looking every
 // `every` passes, sees the repeat: the value is compared with one kept at 1, 2, 4, 8, ... looks,
 // which matches once the kept one is on the cycle and a whole number of periods back.
@@ -182,7 +178,7 @@ Totals measure_picture(const FractalParams& params) {
   const ExponentSettings settings = exponent_settings_for(params);
   const ScanSteps steps = scan_steps(params);
   const std::uint32_t passes = passes_per_point(settings);
-  const std::uint32_t passes_per_run = std::max(1u, kKernelStepsPerRun / settings.seq_length);
+  const std::uint32_t passes_per_run = std::max(1u, fast::kStepsPerRun / settings.seq_length);
   std::atomic<unsigned> next_row{0};
   const unsigned thread_count = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Totals> totals(thread_count);
@@ -211,7 +207,7 @@ Totals measure_picture(const FractalParams& params) {
           mine.passes_stepped[kBrentOnPasses] += seen_by_brent(found, 1, passes);
           mine.passes_stepped[kBrentOnRuns] += seen_by_brent(found, passes_per_run, passes);
           mine.passes_stepped[kLatestRuns] +=
-              seen_by_latest(found, passes_per_run, kRunStartsRemembered, passes);
+              seen_by_latest(found, passes_per_run, fast::kRunStartsRemembered, passes);
           ++mine.repeating_points;
           mine.transient_passes += found.transient_passes;
           mine.period_passes += found.period_passes;

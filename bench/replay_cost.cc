@@ -1,6 +1,6 @@
 // What finishing points on their cycles costs, against the steps it saves: for one point in 29
 // of the job whose orbit comes round with a period still to go, the cycle as Brent's method on
-// the pass starts would see it, recorded with the careful steps (record_cycle's arithmetic) and
+// the pass starts would see it, recorded with the careful steps (step_table_value) and
 // added up to the end (add_cycle_values); and the vector kernel's own time per step on those
 // points, one thread. Replay pays only where recording and adding up cost less than the steps
 // they save. The orbits are followed as the literal engine steps them (exact_arithmetic.h).
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/exponent.h"
+#include "engine/fast/cycle_replay.h"
 #include "engine/fast/cycle_sum.h"
 #include "engine/fast/exact_arithmetic.h"
 #include "engine/fast/fast_job.h"
@@ -49,14 +50,6 @@ class Follower {
 
   double rate(unsigned j, const Orbit& o) const { return job_.use_a[j] ? o.a : o.b; }
 
-  // The table value of the step from y at rate r, or nothing when the step ends the point.
-  std::optional<float> value(double r, double y) const {
-    if (!fast::one_minus_is_exact(y)) return std::nullopt;
-    const double m = std::fabs(fast::exact_derivative(r, y));
-    if (m == 0.0 || !(m * 4000.0 <= 16000.5)) return std::nullopt;
-    return job_.log2_table[static_cast<std::size_t>(std::nearbyint(m * 4000.0))];
-  }
-
   Orbit follow(float a, float b) const {
     Orbit o{a, b};
     const std::uint64_t passes = std::uint64_t{job_.warmup_passes} + job_.iterations;
@@ -83,7 +76,7 @@ class Follower {
       for (unsigned j = 1; j <= job_.seq_length; ++j) {
         const double r = rate(j, o);
         if (pass >= job_.warmup_passes) {
-          const std::optional<float> v = value(r, x);
+          const std::optional<float> v = fast::step_table_value(job_, r, x);
           if (!v) {
             o.ends = true;
             return o;
@@ -136,7 +129,7 @@ int main(int argc, char** argv) {
     for (std::uint64_t p = 0; p < o.period; ++p) {
       for (unsigned j = 1; j <= length; ++j) {
         const double r = follower.rate(j, o);
-        cycle.push_back(*follower.value(r, y));
+        cycle.push_back(*fast::step_table_value(job, r, y));
         y = fast::exact_logistic_step(r, y);
       }
     }

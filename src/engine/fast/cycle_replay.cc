@@ -25,11 +25,9 @@ std::size_t record_cycle(const FastJob& job, double a, double b, double x,
     if (count + length > longest) return 0;
     for (unsigned j = 1; j <= length; ++j) {
       const double r = job.use_a[j] ? a : b;
-      if (!one_minus_is_exact(y)) return 0;
-      const double m = std::fabs(exact_derivative(r, y));
-      const double scaled = m * 4000.0;  // exact
-      if (m == 0.0 || !(scaled <= 16000.5)) return 0;
-      values[count++] = job.log2_table[static_cast<std::size_t>(std::nearbyint(scaled))];
+      const std::optional<float> value = step_table_value(job, r, y);
+      if (!value) return 0;
+      values[count++] = *value;
       y = exact_logistic_step(r, y);
     }
     if (y == x) return count;

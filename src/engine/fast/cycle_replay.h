@@ -6,9 +6,11 @@
 // left of the point is its running sum: one rounded addition per step, in the same order.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "engine/fast/exact_arithmetic.h"
 #include "engine/fast/fast_job.h"
 
 namespace fast {
@@ -19,6 +21,17 @@ inline constexpr unsigned kLongestReplayedCycle = 4096;  // steps
 // Whether any point of the job has enough measured steps for a replay to pay; if not, the
 // kernels need not look for cycles at all.
 bool cycles_worth_watching(const FastJob& job);
+
+// The table value of the measured step from x (a double holding a single) at rate r, as the
+// literal engine takes it; nothing when the step ends the point or needs the literal engine (an
+// inexact 1 - x, a derivative of 0 or one past the table).
+inline std::optional<float> step_table_value(const FastJob& job, double r, double x) {
+  if (!one_minus_is_exact(x)) return std::nullopt;
+  const double m = std::fabs(exact_derivative(r, x));
+  const double scaled = m * 4000.0;  // exact
+  if (m == 0.0 || !(scaled <= 16000.5)) return std::nullopt;
+  return job.log2_table[static_cast<std::size_t>(std::nearbyint(scaled))];
+}
 
 // x (a double holding a single) is the orbit of the point (a, b) at the start of pass `pass`,
 // counted from the first warm-up pass, and it was the orbit at the start of a pass at most

@@ -110,9 +110,10 @@ Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std:
     fit = static_cast<std::uint64_t>((start + lowest - kLowest) / -prefix) + 1;
   }
   // With halfway values the next cycle adds the same only from a sum of the same parity.
-  if (halfway && (prefix & 1) != 0) fit = 1;
+  const bool parity_changes = halfway && (prefix & 1) != 0;
+  if (parity_changes) fit = 1;
   if (halfway) ++counts.ties;
-  const bool to_the_edge = fit < cycles && !(halfway && (prefix & 1) != 0);
+  const bool to_the_edge = fit < cycles && !parity_changes;
   const std::uint64_t taken = fit < cycles ? fit : cycles;
   const std::int64_t end = start + static_cast<std::int64_t>(taken) * prefix;
   sum = std::bit_cast<float>(sign_bit | (static_cast<std::uint32_t>(field) << 23) |

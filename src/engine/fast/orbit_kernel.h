@@ -16,6 +16,13 @@ namespace fast {
 using OrbitKernel = void (*)(const FastJob& job, const float* a, const float* b, std::size_t count,
                              float* exponents, std::uint8_t* needs_literal);
 
+// The vector kernels step in runs of this many steps (whole passes, at least one): long enough
+// to spread the cost of a run's bookkeeping, short enough that a flagged run is cheap to redo.
+// After each run an orbit's x is compared with its x at the latest kRunStartsRemembered run
+// starts, to find orbits that come round.
+inline constexpr unsigned kStepsPerRun = 64;
+inline constexpr std::size_t kRunStartsRemembered = 8;
+
 // One point at a time in plain C++; the fallback when no vector kernel is built.
 void portable_orbit_kernel(const FastJob& job, const float* a, const float* b, std::size_t count,
                            float* exponents, std::uint8_t* needs_literal);

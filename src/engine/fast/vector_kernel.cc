@@ -55,17 +55,11 @@ namespace fast {
 namespace {
 
 constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
-// Steps per run of the fast path: long enough to spread the cost of the run's bookkeeping, short
-// enough that a flagged run is cheap to redo.
-constexpr unsigned kStepsPerRun = 64;
 // Lanes of the widest vectors built here (512 bits); checked for each target below.
 constexpr std::size_t kMaxLanes = 64 / sizeof(double);
 constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
 
 enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2, kReplayed = 3 };
-
-// Run starts remembered per lane to find orbits that come round (see watch_for_cycles).
-constexpr std::size_t kRunStartsRemembered = 8;
 
 // A lane that is finished or handed over keeps running on these harmless values: the orbit
 // of 2.5 settles near 0.6 with derivative -0.5, far from every test.
