@@ -9,16 +9,21 @@
 #include <string>
 
 #include "job/autosave.h"
-#include "job/job_files.h"
-#include "platform/autosave_setting.h"
+#include "job/autosave_setting.h"
+#include "job_files/job_files.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"
 
 namespace {
 
 // Every checkpoint finds the interval over.
-std::int64_t clock_ms = 0;
-std::int64_t always_due() { return clock_ms += 1000; }
+class AlwaysDue : public platform::MonotonicClock {
+ public:
+  std::chrono::nanoseconds now() override { return now_ += std::chrono::seconds(1); }
+
+ private:
+  std::chrono::nanoseconds now_{};
+};
 
 void autosave_sample_job(benchmark::State& state) {
   if (!vesa_init(kMode640x480TrueColour)) {
@@ -31,21 +36,21 @@ void autosave_sample_job(benchmark::State& state) {
       job_file_names(std::string(dir != nullptr ? dir : "/tmp") + "/autosave_bench");
   FractalParams params = bench::sample_params();
   params.cur_y = 240;
-  autosave_begin(names, 1, &always_due);
+  AlwaysDue clock;
+  Autosave autosave(names, std::chrono::milliseconds(1), clock);
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) autosave_checkpoint(params);
+  for (auto _ : state) autosave.checkpoint(params);
   const double ms_per_save =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(state.iterations());
-  autosave_end();
-  if (autosaves_done() != static_cast<int>(state.iterations())) {
-    const auto& failure = autosave_failure();
+  if (autosave.saves_done() != static_cast<int>(state.iterations())) {
+    const auto& failure = autosave.failure();
     state.SkipWithError(("a save failed: " + (failure ? failure->to_text() : "")).c_str());
   }
   std::remove(names.parameter_file.c_str());
   std::remove(names.picture_file.c_str());
   state.counters["percent_of_30s_scan"] =
-      100.0 * ms_per_save / static_cast<double>(platform::kDefaultAutosaveMilliseconds);
+      100.0 * ms_per_save / static_cast<double>(kDefaultAutosaveMilliseconds);
 }
 BENCHMARK(autosave_sample_job)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include "engine/fast/thread_count.h"
 #include "engine/scan_geometry.h"
 #include "sample_job.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

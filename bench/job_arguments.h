@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 
 #include "engine/scan.h"
 #include "engine/scan_geometry.h"
-#include "platform/terminal_console.h"
+#include "platform/console/terminal_console.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"
 

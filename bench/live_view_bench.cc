@@ -16,11 +16,11 @@
 
 #include "engine/exponent.h"
 #include "engine/scan.h"
-#include "platform/console.h"
-#include "platform/emulated_card.h"
-#include "platform/live_view.h"
-#include "platform/live_view_backend.h"
-#include "platform/terminal_console.h"
+#include "platform/card/emulated_card.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal_console.h"
+#include "platform/view/live_view.h"
+#include "platform/view/live_view_backend.h"
 #include "sample_job.h"
 #include "vesa/vesa.h"
 

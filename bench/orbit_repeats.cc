@@ -25,8 +25,8 @@
 #include "engine/exponent.h"
 #include "engine/fast/orbit_kernel.h"
 #include "engine/scan_geometry.h"
-#include "job/fractal_params.h"
 #include "job_arguments.h"
+#include "record/fractal_params.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "engine/fast/orbit_kernel.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
-#include "job/fractal_params.h"
 #include "job_arguments.h"
+#include "record/fractal_params.h"
 
 namespace {
 

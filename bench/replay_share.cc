@@ -17,8 +17,8 @@
 #include "engine/fast/thread_count.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
-#include "job/fractal_params.h"
 #include "job_arguments.h"
+#include "record/fractal_params.h"
 
 int main(int argc, char** argv) {
   const std::optional<FractalParams> job_params =

@@ -6,6 +6,7 @@
 #include "engine/fast/thread_count.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
+#include "support/prepared_engine.h"
 #include "vesa/vesa.h"
 
 namespace bench {

@@ -7,7 +7,7 @@
 
 #include "engine/fast/fast_job.h"
 #include "engine/log_table.h"
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 namespace bench {
 

@@ -19,6 +19,7 @@
 #include "engine/fast/path_counters.h"
 #include "engine/fast/thread_count.h"
 #include "engine/log_table.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
 #include "fuzz_check.h"
-#include "job/param_file.h"
+#include "param_file/param_file.h"
 #include "support/memory_file_system.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "fuzz_check.h"
 #include "job/zoom.h"
-#include "platform/pointer_drag.h"
-#include "platform/terminal_mouse.h"
-#include "platform/terminal_view.h"
+#include "platform/console/terminal_mouse.h"
+#include "platform/view/pointer_drag.h"
+#include "platform/view/terminal_view.h"
 
 namespace {
 

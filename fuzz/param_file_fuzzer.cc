@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "job/param_file.h"
+#include "param_file/param_file.h"
 #include "record_round_trip.h"
 #include "support/memory_file_system.h"
 

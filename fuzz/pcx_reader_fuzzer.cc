@@ -15,7 +15,7 @@
 
 #include "fuzz_check.h"
 #include "pcx/pcx.h"
-#include "platform/emulated_card.h"
+#include "platform/card/emulated_card.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fuzz_check.h"
-#include "job/param_file.h"
+#include "param_file/param_file.h"
 #include "support/memory_file_system.h"
 
 namespace fuzzing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 namespace fuzzing {
 

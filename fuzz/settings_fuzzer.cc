@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/display_setting.h"
-#include "platform/emulated_card.h"
+#include "platform/card/emulated_card.h"
+#include "platform/view/display_setting.h"
 #include "vesa/vesa.h"
 
 namespace {

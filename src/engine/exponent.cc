@@ -42,10 +42,6 @@ inline float logistic_derivative(float r, float x) {
 // colour mapping leaves undrawn.
 constexpr float kEscapedExponent = std::numeric_limits<float>::infinity();
 
-// What lyapunov_exponent reads.
-ExponentSettings prepared_settings;
-const LogTable* table_in_use = nullptr;
-
 }  // namespace
 
 // Cases without a measured step (an empty sequence, or zero iterations) return 0: the average
@@ -89,17 +85,4 @@ float literal_exponent(const ExponentSettings& s, const LogTable& log_table, flo
     }
   }
   return avg;
-}
-
-void prepare_exponent_settings(const FractalParams& params) {
-  prepared_settings = exponent_settings_for(params);
-}
-
-void use_log_table(const LogTable* table) { table_in_use = table; }
-
-const ExponentSettings& current_exponent_settings() { return prepared_settings; }
-
-float lyapunov_exponent(float a, float b) {
-  assert(table_in_use != nullptr);
-  return literal_exponent(prepared_settings, *table_in_use, a, b);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/log_table.h"
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 inline constexpr std::uint16_t kWarmupBudget = 500;
 
@@ -24,13 +24,3 @@ ExponentSettings exponent_settings_for(const FractalParams& params);
 // The literal engine: every value carried in extended precision and rounded to single exactly
 // where it is stored. This is the reference every faster path must equal bit for bit.
 float literal_exponent(const ExponentSettings& settings, const LogTable& table, float a, float b);
-
-// lyapunov_exponent reads the engine's own settings and table, one of each per run:
-// prepare_exponent_settings sets the settings, use_log_table the table (which must outlive its
-// use; nullptr lets go of it).
-void prepare_exponent_settings(const FractalParams& params);
-void use_log_table(const LogTable* table);
-const ExponentSettings& current_exponent_settings();
-
-// The literal engine under the prepared settings and the table in use.
-float lyapunov_exponent(float a, float b);

@@ -3,10 +3,8 @@
 
 #include <cstdint>
 
-#include "job/fractal_params.h"
-
-inline constexpr std::uint16_t kPictureWidth = 640;
-inline constexpr std::uint16_t kPictureHeight = 480;
+#include "record/fractal_params.h"
+#include "record/picture_size.h"
 
 // The steps of one scan: da from one column to the next, db from one row to the next.
 struct ScanSteps {

@@ -12,11 +12,11 @@
 #include "export/png_texts.h"
 #include "export/png_writer.h"
 #include "export/progress_bar.h"
-#include "job/job_files.h"
-#include "job/param_file.h"
-#include "platform/exit_codes.h"
-#include "platform/file_failure.h"
-#include "platform/file_identity.h"
+#include "job_files/job_files.h"
+#include "param_file/param_file.h"
+#include "platform/os/exit_codes.h"
+#include "platform/os/file_failure.h"
+#include "platform/os/file_identity.h"
 
 namespace {
 

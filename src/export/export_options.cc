@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "platform/exit_codes.h"
+#include "platform/os/exit_codes.h"
 #include "version/version.h"
 
 namespace {

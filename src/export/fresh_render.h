@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "export/export_options.h"
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 // Receives each row, 3 * width bytes of red, green, blue, top row first; false stops the render.
 using RowSink = std::function<bool(const std::uint8_t* rgb)>;
@@ -15,7 +15,7 @@ using RowSink = std::function<bool(const std::uint8_t* rgb)>;
 // Pixel (x, y) is the mean colour of the supersample x supersample samples (N x + i, N y + j)
 // of the same rectangle at N times the size, black where the scan would write no pixel; with
 // N = 1 it is the scan's own pixel at width x height. Calls take_row on the calling thread.
-// Builds its own log table and leaves the settings and table of lyapunov_exponent alone.
+// Builds its own log table.
 // Returns false when take_row stopped it. At most about row_store_bytes of finished rows wait
 // for take_row (never fewer than two rows).
 inline constexpr std::size_t kDefaultRowStoreBytes = std::size_t{16} << 20;

@@ -1,6 +1,6 @@
 #include "export/output_file.h"
 
-#include "platform/removal_on_signal.h"
+#include "platform/os/removal_on_signal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_failure.h"
-#include "platform/files.h"
+#include "platform/os/file_failure.h"
+#include "platform/os/files.h"
 
 class OutputFile {
  public:

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "pcx/pcx.h"
-#include "platform/emulated_card.h"
-#include "platform/files.h"
+#include "platform/card/emulated_card.h"
+#include "platform/os/files.h"
 #include "vesa/vesa.h"
 
 namespace {

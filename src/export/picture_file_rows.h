@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/scan_geometry.h"
-#include "platform/file_failure.h"
+#include "platform/os/file_failure.h"
 
 inline constexpr std::uint32_t kPictureFileWidth = kPictureWidth;
 inline constexpr std::uint32_t kPictureFileHeight = kPictureHeight;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "job/real_format.h"
+#include "param_file/real_format.h"
 #include "version/version.h"
 
 namespace {

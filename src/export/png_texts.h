@@ -6,7 +6,7 @@
 
 #include "export/export_options.h"
 #include "export/png_writer.h"
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 // Without a size: the picture file's chunks, with the scan position.
 std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options);

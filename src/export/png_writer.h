@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_failure.h"
-#include "platform/files.h"
+#include "platform/os/file_failure.h"
+#include "platform/os/files.h"
 
 struct PngText {
   std::string key;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/standard_error.h"
+#include "platform/os/standard_error.h"
 
 namespace {
 

@@ -9,13 +9,6 @@
 
 namespace {
 
-JobFileNames saved_names;
-std::int64_t interval = 0;
-std::int64_t (*clock_ms)() = nullptr;
-std::int64_t next_due = 0;
-int saves = 0;
-std::optional<platform::FileFailure> failure;
-
 // A save marks every row at the left edge of the screen, and the marks stay there. A save in the
 // middle of the scan takes them away again, so that the screen, and with it every later save,
 // stays what it would be without this save.
@@ -42,30 +35,22 @@ class LeftColumnKept {
 
 }  // namespace
 
-void autosave_begin(const JobFileNames& names, std::int64_t interval_ms, std::int64_t (*now_ms)()) {
-  saved_names = names;
-  interval = interval_ms;
-  clock_ms = now_ms;
-  saves = 0;
-  failure.reset();
-  if (interval > 0) next_due = clock_ms() + interval;
+Autosave::Autosave(JobFileNames names, std::chrono::milliseconds interval,
+                   platform::MonotonicClock& clock)
+    : names_(std::move(names)), interval_(interval), clock_(clock) {
+  if (interval_.count() > 0) next_due_ = clock_.now() + interval_;
 }
 
-void autosave_end() { interval = 0; }
-
-void autosave_checkpoint(const FractalParams& params) {
-  if (interval <= 0) return;
-  const std::int64_t now = clock_ms();
-  if (now < next_due) return;
+void Autosave::checkpoint(const FractalParams& params) {
+  if (interval_.count() <= 0) return;
+  const std::chrono::nanoseconds now = clock_.now();
+  if (now < next_due_) return;
   // The next interval counts from this save's start: a kill loses at most one interval.
-  next_due = now + interval;
+  next_due_ = now + interval_;
   const LeftColumnKept left_column;
-  if (auto save_failure = save_job_files(saved_names, params)) {
-    failure = std::move(save_failure);
+  if (auto save_failure = save_job_files(names_, params)) {
+    failure_ = std::move(save_failure);
   } else {
-    ++saves;
+    ++saves_;
   }
 }
-
-int autosaves_done() { return saves; }
-const std::optional<platform::FileFailure>& autosave_failure() { return failure; }

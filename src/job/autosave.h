@@ -3,23 +3,34 @@
 // at most one interval of work.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <optional>
 
-#include "job/fractal_params.h"
-#include "job/job_files.h"
-#include "platform/file_failure.h"
+#include "job_files/job_files.h"
+#include "platform/os/clock.h"
+#include "platform/os/file_failure.h"
+#include "record/fractal_params.h"
 
-// Saves go to the given files once interval_ms has passed since the start (or the latest save),
-// measured by now_ms. An interval of 0 or less saves nothing.
-void autosave_begin(const JobFileNames& names, std::int64_t interval_ms, std::int64_t (*now_ms)());
-void autosave_end();
+class Autosave {
+ public:
+  // Saves go to the given files once `interval` has passed since the construction (or the
+  // latest save), measured by `clock`. An interval of 0 or less saves nothing.
+  Autosave(JobFileNames names, std::chrono::milliseconds interval, platform::MonotonicClock& clock);
 
-// The scan's checkpoint: saves when the interval is up. A save that fails leaves the job's
-// previous files as they were and the scan goes on; the save at the end of the run tells.
-void autosave_checkpoint(const FractalParams& params);
+  // The scan's checkpoint: saves when the interval is up. A save that fails leaves the job's
+  // previous files as they were and the scan goes on; the save at the end of the run tells.
+  void checkpoint(const FractalParams& params);
 
-// For the tests only: the saves made since autosave_begin, and the reason the latest failed one
-// failed. The program itself tells a failure only through the save at the end.
-int autosaves_done();
-const std::optional<platform::FileFailure>& autosave_failure();
+  // The saves made so far, and the reason the latest failed one failed. The program itself tells
+  // a failure only through the save at the end.
+  int saves_done() const { return saves_; }
+  const std::optional<platform::FileFailure>& failure() const { return failure_; }
+
+ private:
+  JobFileNames names_;
+  std::chrono::nanoseconds interval_;
+  platform::MonotonicClock& clock_;
+  std::chrono::nanoseconds next_due_{};
+  int saves_ = 0;
+  std::optional<platform::FileFailure> failure_;
+};

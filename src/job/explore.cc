@@ -5,14 +5,11 @@
 
 #include "job/run_outcome.h"
 #include "job/zoom.h"
-#include "platform/console.h"
-#include "platform/live_view.h"
-#include "platform/terminal_note.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal_note.h"
+#include "platform/view/live_view.h"
 
 namespace {
-
-// Lines about the views, kept for the end of the run while the terminal view shows the picture.
-std::vector<std::string> kept_lines;
 
 std::optional<PixelFrame> shape_frame(const PixelFrame& drag, bool free_shape) {
   const PixelFrame shaped = shaped_frame(drag, free_shape);
@@ -27,58 +24,52 @@ FractalParams view_asked_for(const FractalParams& job, const platform::PointerRe
   return zoomed_in(job, frame);
 }
 
-void tell(const std::string& line) {
+}  // namespace
+
+Explorer::Explorer() { platform::live_view_set_frame_shaper(&shape_frame); }
+
+void Explorer::tell(const std::string& line) {
+  // Lines about the views wait for the end of the run while the terminal view shows the picture.
   if (platform::live_view_on_terminal()) {
-    kept_lines.push_back(line);
+    kept_lines_.push_back(line);
   } else {
     platform::console().write(line + "\n");
   }
 }
 
-}  // namespace
-
-void explore_begin() { platform::live_view_set_frame_shaper(&shape_frame); }
-
-NextView explore_next_view(std::string& job_name, JobFileNames& names, FractalParams& params,
-                           platform::FileFailure& failure) {
+NextView Explorer::next_view(const Job& job) {
+  const FractalParams& params = job.params;
+  const std::string& job_name = job.name;
   std::optional<platform::PointerRequest> request = platform::live_view_take_pointer_request();
   if (!request) {
     platform::live_view_keep_until_dismissed(job_outcome(params) +
                                              " - a key or a click closes the window");
     request = platform::live_view_take_pointer_request();
   }
-  if (!request) return NextView::kNone;
+  if (!request) return NoNextView{};
   // One view at a time: requests made before this one was taken up are dropped with it.
   while (platform::live_view_take_pointer_request()) {
   }
 
   const std::optional<std::string> view_name = next_view_name(job_name);
-  if (!view_name) {
-    failure = {job_name, "no name is left for a view of this job", ""};
-    return NextView::kFailed;
-  }
+  if (!view_name)
+    return platform::FileFailure{job_name, "no name is left for a view of this job", ""};
   JobFileNames view_names;
   std::optional<platform::FileFailure> view_failure = find_job_files(*view_name, view_names);
   if (!view_failure) view_failure = job_files_can_be_saved(view_names);
   const FractalParams view = view_asked_for(params, *request);
   if (!view_failure) view_failure = save_parameter_file(view_names, view);
-  if (view_failure) {
-    failure = *view_failure;
-    return NextView::kFailed;
-  }
+  if (view_failure) return *view_failure;
 
   const bool zoomed_in = request->kind == platform::PointerRequest::Kind::kZoomIn;
   tell("now " + *view_name + ", zoomed " + (zoomed_in ? "in" : "out") + " from " + job_name +
        " (back to it: lyapunov " + shell_word(job_name) + ")");
-  job_name = *view_name;
-  names = view_names;
-  params = view;
-  platform::live_view_set_job_name(job_name);
+  platform::live_view_set_job_name(*view_name);
   platform::live_view_release_picture();
-  return NextView::kMade;
+  return Job{*view_name, view_names, view};
 }
 
-void explore_end() {
-  for (const std::string& line : kept_lines) platform::note_on_terminal(line);
-  kept_lines.clear();
+void Explorer::finish() {
+  for (const std::string& line : kept_lines_) platform::note_on_terminal(line);
+  kept_lines_.clear();
 }

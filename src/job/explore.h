@@ -4,28 +4,38 @@
 #pragma once
 
 #include <string>
+#include <variant>
+#include <vector>
 
-#include "job/fractal_params.h"
-#include "job/job_files.h"
-#include "platform/file_failure.h"
+#include "job/job.h"
+#include "platform/os/file_failure.h"
 
-// From here on the live view takes drags and right clicks over the picture.
-void explore_begin();
+// No view was asked for: the run ends with the job it has.
+struct NoNextView {};
+// The job the run goes on with (its parameter file written), or the reason a view that was
+// asked for could not be made.
+using NextView = std::variant<NoNextView, Job, platform::FileFailure>;
 
-enum class NextView {
-  kNone,    // the run ends with the job it has
-  kMade,    // a new job is in place, its parameter file written
-  kFailed,  // a view was asked for but its job could not be made; `failure` says why
+class Explorer {
+ public:
+  // From here on the live view takes drags and right clicks over the picture.
+  Explorer();
+  // The lines kept back while the terminal view covered the screen are written by finish().
+  Explorer(const Explorer&) = delete;
+  Explorer& operator=(const Explorer&) = delete;
+
+  // After the job's files are written: takes a pointer request made during the scan or, while a
+  // window shows the finished picture, waits for one or for the dismissal. For a request, makes
+  // the new view's job (named by next_view_name, its parameter file written at once) and tells
+  // on the console which job the run goes on with and how to come back to the one it left.
+  NextView next_view(const Job& job);
+
+  // At the end of the run, once the view is closed: the lines kept back while the terminal view
+  // covered the screen.
+  void finish();
+
+ private:
+  void tell(const std::string& line);
+
+  std::vector<std::string> kept_lines_;
 };
-
-// After the job's files are written: takes a pointer request made during the scan or, while a
-// window shows the finished picture, waits for one or for the dismissal. For a request, makes
-// the new view's job (named by next_view_name, its parameter file written at once), tells on
-// the console which job the run goes on with and how to come back to the one it left, and puts
-// the new job's name, files and parameters in place of the old.
-NextView explore_next_view(std::string& job_name, JobFileNames& names, FractalParams& params,
-                           platform::FileFailure& failure);
-
-// At the end of the run, once the view is closed: the lines kept back while the terminal view
-// covered the screen.
-void explore_end();

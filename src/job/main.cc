@@ -1,6 +1,6 @@
 #include "job/main_driver.h"
-#include "platform/program_end.h"
-#include "platform/standard_streams.h"
+#include "platform/os/program_end.h"
+#include "platform/os/standard_streams.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file or a pipe that could take the place of a closed stream.

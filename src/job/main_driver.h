@@ -3,8 +3,9 @@
 #pragma once
 
 // Runs the program to one of its regular ends and returns the exit code: kExitRegular,
-// kExitNoDisplayMode, or kExitJobFile after the line naming the file. Ctrl-Break, run-time
-// faults and settings refused at the start end the program where they happen.
+// kExitNoDisplayMode, kExitJobFile after the line naming the file, or kExitSettingRefused after
+// the line naming the setting. Ctrl-Break, run-time faults and the end of standard input end the
+// program where they happen.
 int run_program(int argument_count, char** arguments);
 
 // Sets the display mode; false, after the two-line message, when the mode is not available.

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "job/number_words.h"
-#include "job/value_reader.h"
-#include "platform/console.h"
+#include "param_file/number_words.h"
+#include "param_file/value_reader.h"
+#include "platform/console/console.h"
 
 namespace {
 

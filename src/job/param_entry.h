@@ -1,6 +1,6 @@
 // The dialogue that asks a new job's parameters at the console.
 #pragma once
 
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 void enter_params(FractalParams& params);

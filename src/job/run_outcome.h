@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
 
 // "complete", or "stopped at row 137, column 12" (the next pixel to compute).
 std::string job_outcome(const FractalParams& params);

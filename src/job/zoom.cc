@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "engine/scan_geometry.h"
-#include "job/job_files.h"
-#include "platform/files.h"
+#include "job_files/job_files.h"
+#include "platform/os/files.h"
 
 namespace {
 

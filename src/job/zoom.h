@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "job/fractal_params.h"
-#include "platform/pointer_request.h"
+#include "platform/view/pointer_request.h"
+#include "record/fractal_params.h"
 
 // A rectangle of pixels, both corners inclusive, in any order: the frame the pointer drags.
 using PixelFrame = platform::PointerFrame;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_failure.h"
+#include "platform/os/file_failure.h"
 
 // Both take the rectangle (x1, y1)-(x2, y2), corners inclusive, with x1 <= x2 < 1024 and
 // y1 <= y2.

@@ -8,7 +8,7 @@
 #include "pcx/pcx.h"
 #include "pcx/pcx_header.h"
 #include "pcx/pcx_stream.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "vesa/vesa.h"
 
 namespace {

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::uint16_t kRowAheadWidth = 640;  // whole rows, columns 0 to 639
-inline constexpr std::uint16_t kRowsAheadAtMost = 480;
+#include "record/picture_size.h"
+
+inline constexpr std::uint16_t kRowAheadWidth = kPictureWidth;  // whole rows only
+inline constexpr std::uint16_t kRowsAheadAtMost = kPictureHeight;
 
 // The bytes coded ahead for row y, when the row's pixels (as vesa_get_row_bytes gives them) are
 // still those that were coded; false when the row was not coded ahead or shows anything else.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/heap.h"
+#include "platform/console/runtime_fault.h"
+#include "platform/os/heap.h"
 
 namespace {
 

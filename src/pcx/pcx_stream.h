@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_failure.h"
-#include "platform/files.h"
+#include "platform/os/file_failure.h"
+#include "platform/os/files.h"
 
 inline constexpr std::uint16_t kPcxBufferBytes = 61440;  // F000h
 

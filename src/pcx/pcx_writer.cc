@@ -9,7 +9,7 @@
 #include "pcx/pcx_plane_coder.h"
 #include "pcx/pcx_rows_ahead.h"
 #include "pcx/pcx_stream.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "vesa/vesa.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/video_bios.h"
+#include "platform/card/video_bios.h"
 
 namespace vesa_internal {
 

@@ -1,5 +1,5 @@
 // Mode setup through the VBE services and the bank switching of the 64 KiB window.
-#include "platform/video_bios.h"
+#include "platform/card/video_bios.h"
 #include "vesa/vesa.h"
 #include "vesa/vesa_display.h"
 

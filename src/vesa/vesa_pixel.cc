@@ -1,7 +1,7 @@
 // Single pixels of the true-colour screen: three bytes, blue at the lowest address.
 #include <cstring>
 
-#include "platform/video_bios.h"
+#include "platform/card/video_bios.h"
 #include "vesa/vesa.h"
 #include "vesa/vesa_display.h"
 

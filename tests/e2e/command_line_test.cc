@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit_codes.h"
+#include "platform/os/exit_codes.h"
 #include "support/process.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/live_view_backend.h"
+#include "platform/view/live_view_backend.h"
 #include "support/process.h"
 #include "support/view_bounds.h"
 #include "support/virtual_display.h"

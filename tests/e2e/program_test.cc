@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "job/fractal_params.h"
-#include "job/param_file.h"
+#include "param_file/param_file.h"
+#include "record/fractal_params.h"
 #include "support/process.h"
 
 namespace {

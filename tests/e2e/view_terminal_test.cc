@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/zoom.h"
-#include "platform/terminal_view.h"
+#include "platform/view/terminal_view.h"
 #include "support/process.h"
 #include "support/sample_averages.h"
 #include "support/terminal_screen.h"

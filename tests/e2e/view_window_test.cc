@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/live_view_backend.h"
+#include "platform/view/live_view_backend.h"
 #include "support/process.h"
 #include "support/virtual_display.h"
 

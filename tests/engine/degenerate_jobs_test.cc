@@ -17,9 +17,10 @@
 #include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
-#include "platform/emulated_card.h"
-#include "platform/video_bios.h"
+#include "platform/card/emulated_card.h"
+#include "platform/card/video_bios.h"
 #include "support/fake_console.h"
+#include "support/prepared_engine.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -28,9 +29,6 @@ using engine_test::first_difference;
 using engine_test::PictureJob;
 using engine_test::read_screen;
 using engine_test::Screen;
-
-// The literal engine behind another pointer, so the scan asks it pixel by pixel.
-float literal_pixel_by_pixel(float a, float b) { return lyapunov_exponent(a, b); }
 
 enum class Picture { kAsLiteral, kBlackFromStart };
 
@@ -156,7 +154,9 @@ class DegenerateJobs : public testing::TestWithParam<DegenerateJob> {
 TEST_P(DegenerateJobs, DefaultEngineDrawsTheLiteralPictureOnEveryKernelAndThreadCount) {
   const DegenerateJob& job = GetParam();
   FractalParams literal_params = params_of(job);
-  const Screen expected = scan(literal_params, {.stand_in = &literal_pixel_by_pixel});
+  const Screen expected =
+      scan(literal_params,
+           {.stand_in = literal_stand_in(literal_params, engine_test::filled_log_table())});
 
   if (job.picture == Picture::kBlackFromStart) {
     for (int y = 0; y < kPictureHeight; ++y) {

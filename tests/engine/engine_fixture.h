@@ -8,7 +8,8 @@
 
 #include "engine/exponent.h"
 #include "engine/log_table.h"
-#include "job/fractal_params.h"
+#include "record/fractal_params.h"
+#include "support/prepared_engine.h"
 
 namespace engine_test {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/fast/orbit_kernel.h"
 #include "engine/fast/path_counters.h"
 #include "engine_fixture.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "engine/fast/fast_job.h"
 #include "engine/fast/orbit_kernel.h"
 #include "engine_fixture.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
-#include "platform/emulated_card.h"
-#include "platform/video_bios.h"
+#include "platform/card/emulated_card.h"
+#include "platform/card/video_bios.h"
 #include "support/fake_console.h"
+#include "support/prepared_engine.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -28,9 +29,6 @@ using engine_test::PictureJob;
 using engine_test::read_screen;
 using engine_test::Screen;
 using engine_test::use_settings;
-
-// The literal engine behind another pointer, so the scan asks it pixel by pixel.
-float literal_pixel_by_pixel(float a, float b) { return lyapunov_exponent(a, b); }
 
 class FastPicture : public testing::Test {
  protected:
@@ -136,7 +134,7 @@ TEST_F(FastPicture, IdleWorkSeesOnlyFinishedRowsAndLeavesThePictureAlone) {
   FractalParams params = params_of(kFullPictures[0]);
   const Screen expected = literal_screen(params);
   idle_record = IdleRecord{&expected};
-  const Screen got = scan(params, {.idle_work = &check_finished_rows}, -1);
+  const Screen got = scan(params, {.hooks = {.idle_work = &check_finished_rows}}, -1);
   EXPECT_TRUE(got == expected) << "first difference at " << first_difference(got, expected);
   EXPECT_GT(idle_record.calls, 0);  // the scan waits for its first row at least
   EXPECT_EQ(idle_record.unfinished_rows_seen, 0);
@@ -166,7 +164,9 @@ TEST_F(FastPicture, KeyStopsBothScansAtTheSamePixel) {
     SCOPED_TRACE(c.name);
     FractalParams literal_params = params_of(sample, c.cur_x, c.cur_y);
     const long tests_at_start = console.key_tests();
-    const Screen expected = scan(literal_params, {.stand_in = &literal_pixel_by_pixel}, c.polls);
+    const Screen expected = scan(
+        literal_params,
+        {.stand_in = literal_stand_in(literal_params, engine_test::filled_log_table())}, c.polls);
     const long literal_tests = console.key_tests() - tests_at_start;
     FractalParams fast_params = params_of(sample, c.cur_x, c.cur_y);
     const Screen got = scan(fast_params, {}, c.polls);
@@ -209,6 +209,7 @@ TEST_F(FastPicture, KeyDuringAHeavyRowStopsTheScanOnItsNextPixel) {
     Screen expected;
     expected.pixels.resize(std::size_t{kPictureWidth} * kPictureHeight);
     const ScanSteps steps = scan_steps(params);
+    prepare_exponent_settings(params);
     colour_of_exponent(lyapunov_exponent(column_rate(steps, x), row_rate(steps, y)),
                        expected.pixels[std::size_t{y} * kPictureWidth + x]);
     const Screen got = read_screen();

@@ -18,6 +18,7 @@
 #include "engine/scan_geometry.h"
 #include "engine_fixture.h"
 #include "picture_fixture.h"
+#include "support/prepared_engine.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "engine/exponent_colour.h"
 #include "engine/scan_geometry.h"
 #include "engine_fixture.h"
-#include "platform/emulated_card.h"
-#include "platform/live_view.h"
-#include "platform/video_bios.h"
+#include "platform/card/emulated_card.h"
+#include "platform/card/video_bios.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
+#include "support/prepared_engine.h"
 #include "vesa/vesa.h"
 
 namespace {
@@ -188,10 +188,7 @@ TEST_F(Scan, PositionsOutsideTheGrid) {
     const std::uint64_t writes_before = card.write_count();
     FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L, c.x, c.y);
     params.sequenz = "ABA";
-    engine_test::use_settings("B", 0.1f, 1);
     render_picture(params, options);
-    EXPECT_EQ(current_exponent_settings(), exponent_settings_for(params))
-        << "settings are prepared in every case";
     ASSERT_EQ(asked.size(), c.points);
     EXPECT_EQ(card.write_count() - writes_before, 3 * c.points);
     if (c.points > 0) {
@@ -234,22 +231,19 @@ TEST_F(Scan, KeyAtTheEndOfARowKeepsThatPixelAndResumesThere) {
   EXPECT_EQ(pixel_at(0, 101), (PixelColour{85, 56, 0}));
 }
 
-// A stand-in engine that takes 1 ms of the fake clock per pixel and notes the status the scan
-// shows at the start of each row.
-testing_support::FakeClock* scan_clock = nullptr;
-std::vector<std::string> statuses;
-
-float one_millisecond_per_pixel(float, float) {
-  scan_clock->advance(std::chrono::milliseconds(1));
-  if (statuses.empty() || statuses.back() != platform::live_view_status())
-    statuses.push_back(platform::live_view_status());
-  return -1.0f;
-}
-
-TEST_F(Scan, StatusShowsTheTimeAndEstimatesFromThisRunsRows) {
+TEST_F(Scan, ProgressGivesTheTimeAndEstimatesFromThisRunsRows) {
+  // A stand-in engine that takes 1 ms of the fake clock per pixel; the progress reported is
+  // noted as the status line shows it.
   testing_support::FakeClock clock;
-  scan_clock = &clock;
-  options.stand_in = &one_millisecond_per_pixel;
+  std::vector<std::string> statuses;
+  options.clock = &clock;
+  options.stand_in = [&clock](float, float) {
+    clock.advance(std::chrono::milliseconds(1));
+    return -1.0f;
+  };
+  options.hooks.progress = [&statuses](const ScanProgress& progress) {
+    statuses.push_back(progress_text(progress));
+  };
   const struct {
     const char* name;
     std::uint16_t x, y;
@@ -277,7 +271,6 @@ TEST_F(Scan, StatusShowsTheTimeAndEstimatesFromThisRunsRows) {
     render_picture(params, options);
     EXPECT_EQ(statuses, c.shown);
   }
-  scan_clock = nullptr;
 }
 
 TEST_F(Scan, EveryWaitingKeyIsConsumed) {

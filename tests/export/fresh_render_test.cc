@@ -114,18 +114,11 @@ TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngi
 }
 
 TEST(FreshRenderTest, SinkThatRefusesStopsTheRender) {
-  // The render needs nothing of what lyapunov_exponent reads, and leaves it as it was.
-  FractalParams other = cheap_job();
-  other.sequenz = "BBA";
-  other.iterations = 9;
-  prepare_exponent_settings(other);
-  use_log_table(nullptr);
   unsigned rows = 0;
   const bool completed = render_fresh(
       cheap_job(), {64, 400}, 1, 4, [&](const std::uint8_t*) { return ++rows < 10; }, 3 * 64 * 4);
   EXPECT_FALSE(completed);
   EXPECT_EQ(rows, 10u);
-  EXPECT_EQ(current_exponent_settings(), exponent_settings_for(other));
 }
 
 }  // namespace

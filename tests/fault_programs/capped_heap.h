@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/heap.h"
+#include "platform/os/heap.h"
 
 namespace fault_injection {
 

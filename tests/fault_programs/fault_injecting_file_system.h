@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fault_programs/fault_settings.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace fault_injection {
 

@@ -3,8 +3,8 @@
 #include "fault_programs/fault_settings.h"
 #include "fault_programs/installed_faults.h"
 #include "job/main_driver.h"
-#include "platform/program_end.h"
-#include "platform/standard_streams.h"
+#include "platform/os/program_end.h"
+#include "platform/os/standard_streams.h"
 
 int main(int argc, char** argv) {
   platform::claim_standard_streams();

@@ -6,13 +6,16 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/scan.h"
-#include "job/job_files.h"
-#include "platform/files.h"
+#include "job_files/job_files.h"
+#include "platform/os/files.h"
+#include "record/picture_size.h"
 #include "support/failure_text.h"
+#include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "vesa/vesa.h"
@@ -25,35 +28,6 @@ using testing_support::MemoryFileSystem;
 // A cheap stand-in engine with colours that differ from pixel to pixel, and some points that
 // write no pixel.
 float patterned_exponent(float a, float b) { return std::fmod(a * 7.0f + b * 3.0f, 7.5f) - 2.0f; }
-
-// A clock that a test moves by hand.
-std::int64_t clock_now_ms = 0;
-std::int64_t test_clock() { return clock_now_ms; }
-
-// The checkpoint of the scan under test: time moves on by a fixed step at every checkpoint,
-// and the files are copied after every save.
-std::int64_t step_per_checkpoint_ms = 0;
-MemoryFileSystem* file_system = nullptr;
-std::vector<std::map<std::string, std::string>> saved_files;
-std::vector<FractalParams> saved_records;
-
-// Puts the files in place for the scan and for the copies taken after each save.
-void use_files(MemoryFileSystem& files) {
-  platform::set_file_system(&files);
-  file_system = &files;
-}
-
-void checkpoint_with_clock(const FractalParams& params) {
-  clock_now_ms += step_per_checkpoint_ms;
-  const int saves_before = autosaves_done();
-  autosave_checkpoint(params);
-  if (autosaves_done() == saves_before) return;
-  std::map<std::string, std::string> files;
-  for (const std::string& name : file_system->file_names())
-    files[name] = file_system->contents(name);
-  saved_files.push_back(files);
-  saved_records.push_back(params);
-}
 
 FractalParams small_job(std::uint16_t cur_x, std::uint16_t cur_y) {
   FractalParams params;
@@ -71,34 +45,51 @@ FractalParams small_job(std::uint16_t cur_x, std::uint16_t cur_y) {
 
 class AutosaveTest : public testing::Test {
  protected:
-  void SetUp() override {
-    use_files(files_);
-    saved_files.clear();
-    saved_records.clear();
-    clock_now_ms = 0;
-  }
-  void TearDown() override {
-    autosave_end();
-    file_system = nullptr;
+  void SetUp() override { use_files(files_); }
+
+  // Puts the files in place for the scan and for the copies taken after each save.
+  void use_files(MemoryFileSystem& files) {
+    platform::set_file_system(&files);
+    files_in_use_ = &files;
   }
 
   // A scan from the given position with saves every interval, stopped by a key after `polls`
-  // key tests (never if negative); the screen starts with an earlier picture on it.
+  // key tests (never if negative); the screen starts with an earlier picture on it. Time moves
+  // on by step_per_checkpoint_ms at every checkpoint, and the files are copied after every save.
   FractalParams scan(std::uint16_t cur_x, std::uint16_t cur_y, std::int64_t interval_ms,
                      long polls) {
     EXPECT_TRUE(vesa_init(kMode640x480TrueColour));
-    for (int x = 0; x < 640; x += 7) vesa_put_pixel(x, 300, 9, 99, 199);
-    autosave_begin(names_, interval_ms, &test_clock);
+    for (int x = 0; x < kPictureWidth; x += 7) vesa_put_pixel(x, 300, 9, 99, 199);
+    autosave_.emplace(names_, std::chrono::milliseconds(interval_ms), clock_);
     FractalParams params = small_job(cur_x, cur_y);
     if (polls >= 0) console_.press_keys_after_polls(polls, "k");
-    render_picture(params, {.stand_in = &patterned_exponent, .checkpoint = &checkpoint_with_clock});
-    autosave_end();
+    ScanOptions options;
+    options.stand_in = &patterned_exponent;
+    options.hooks.checkpoint = [this](const FractalParams& at) { checkpoint(at); };
+    render_picture(params, options);
     return params;
   }
 
+  void checkpoint(const FractalParams& params) {
+    clock_.advance(std::chrono::milliseconds(step_per_checkpoint_ms));
+    const int saves_before = autosave_->saves_done();
+    autosave_->checkpoint(params);
+    if (autosave_->saves_done() == saves_before) return;
+    std::map<std::string, std::string> files;
+    for (const std::string& name : files_in_use_->file_names())
+      files[name] = files_in_use_->contents(name);
+    saved_files.push_back(files);
+    saved_records.push_back(params);
+  }
   MemoryFileSystem files_;
+  MemoryFileSystem* files_in_use_ = nullptr;
   FakeConsole console_;
+  testing_support::FakeClock clock_;
+  std::optional<Autosave> autosave_;
   const JobFileNames names_ = job_file_names("job");
+  std::int64_t step_per_checkpoint_ms = 0;
+  std::vector<std::map<std::string, std::string>> saved_files;
+  std::vector<FractalParams> saved_records;
 };
 
 TEST_F(AutosaveTest, ASaveHoldsTheFilesAKeyAtThatPixelLeaves) {
@@ -111,7 +102,6 @@ TEST_F(AutosaveTest, ASaveHoldsTheFilesAKeyAtThatPixelLeaves) {
     step_per_checkpoint_ms = 1000;
     saved_files.clear();
     saved_records.clear();
-    clock_now_ms = 0;
     scan(start.x, start.y, 3000, 64 * 20);  // a key later on: saves at checkpoints 3, 6, ...
     ASSERT_GE(saved_files.size(), 3u);
     const auto autosaved = saved_files;
@@ -154,11 +144,10 @@ TEST_F(AutosaveTest, SavesComeOncePerIntervalAndNeverWhenTurnedOff) {
     MemoryFileSystem files;
     use_files(files);
     saved_files.clear();
-    clock_now_ms = 0;
     step_per_checkpoint_ms = c.step_ms;
     const FractalParams end = scan(0, 0, c.interval_ms, -1);
     EXPECT_EQ(end.cur_y, 480);
-    EXPECT_EQ(autosaves_done(), c.expected_saves);
+    EXPECT_EQ(autosave_->saves_done(), c.expected_saves);
     EXPECT_EQ(files.exists("job.dta"), c.expected_saves > 0);
   }
 }
@@ -170,8 +159,8 @@ TEST_F(AutosaveTest, AFailedSaveKeepsTheEarlierFilesAndTheScanGoesOn) {
   step_per_checkpoint_ms = 1000;
   const FractalParams end = scan(0, 0, 1000, -1);
   EXPECT_EQ(end.cur_y, 480) << "the scan ran to its end";
-  EXPECT_EQ(autosaves_done(), 0);
-  EXPECT_EQ(testing_support::failure_text(autosave_failure()),
+  EXPECT_EQ(autosave_->saves_done(), 0);
+  EXPECT_EQ(testing_support::failure_text(autosave_->failure()),
             "job.dta: cannot write: No space left on device");
   EXPECT_EQ(files_.file_names(), (std::vector<std::string>{"job.dta", "job.pcx"}));
   EXPECT_EQ(files_.contents("job.dta"), "earlier parameters");

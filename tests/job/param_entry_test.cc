@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "job/param_file.h"
-#include "params_printer.h"
+#include "param_file/param_file.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
+#include "support/params_printer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job/real_format.h"
+#include "param_file/real_format.h"
 #include "support/memory_file_system.h"
 
 namespace {

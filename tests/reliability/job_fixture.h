@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "job/fractal_params.h"
-#include "job/param_file.h"
+#include "param_file/param_file.h"
+#include "record/fractal_params.h"
 #include "support/process.h"
 
 namespace reliability {

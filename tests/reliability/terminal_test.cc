@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "job_fixture.h"
-#include "platform/terminal_view.h"
+#include "platform/view/terminal_view.h"
 #include "support/sample_averages.h"
 #include "support/terminal_screen.h"
 #include "tmux_session.h"

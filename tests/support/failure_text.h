@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_failure.h"
+#include "platform/os/file_failure.h"
 
 namespace testing_support {
 

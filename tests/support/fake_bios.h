@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video_bios.h"
+#include "platform/card/video_bios.h"
 
 namespace testing_support {
 

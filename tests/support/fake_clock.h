@@ -3,16 +3,12 @@
 
 #include <chrono>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace testing_support {
 
 class FakeClock : public platform::MonotonicClock {
  public:
-  // Puts the clock in place for the lifetime of this object.
-  FakeClock() { platform::set_monotonic_clock(this); }
-  ~FakeClock() override { platform::set_monotonic_clock(nullptr); }
-
   std::chrono::nanoseconds now() override { return now_; }
   void advance(std::chrono::nanoseconds by) { now_ += by; }
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/exit_codes.h"
-#include "platform/program_end.h"
+#include "platform/os/exit_codes.h"
+#include "platform/os/program_end.h"
+#include "platform/os/signals.h"
 
 namespace testing_support {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <map>
 
-#include "platform/heap.h"
+#include "platform/os/heap.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/emulated_card.h"
+#include "platform/card/emulated_card.h"
 #include "vesa/vesa.h"
 
 namespace {

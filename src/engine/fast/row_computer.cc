@@ -131,11 +131,11 @@ bool RowComputer::wait_for_row(std::uint16_t y) {
   RowState& slot = row_states_[static_cast<std::size_t>(row)];
   const auto is_ready = [&] { return slot.ready.load(std::memory_order_acquire) == row; };
   while (!is_ready()) {
-    if (idle_work_ != nullptr && idle_work_(y)) continue;
+    if (idle_work_ && idle_work_(y)) continue;
     // A condition variable sleeps at once; waiting on the atomic would first spin through
     // sched_yield, which hands this thread's core to a worker for a whole time slice.
     std::unique_lock<std::mutex> lock(handover_);
-    if (ends_wait_ == nullptr) {
+    if (!ends_wait_) {
       row_ready_.wait(lock, is_ready);
       break;
     }

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/fast/fast_job.h"
@@ -43,12 +45,14 @@ class RowComputer {
   void stop();
   // What the caller does while it waits for a row: called with the row waited for, it tells
   // whether it did something. Null for nothing.
-  void set_idle_work(bool (*idle_work)(std::uint16_t row)) { idle_work_ = idle_work; }
+  void set_idle_work(std::function<bool(std::uint16_t row)> idle_work) {
+    idle_work_ = std::move(idle_work);
+  }
   // Asked every kWaitLookInterval while the caller waits for a pixel: true when the caller wants
   // that pixel at once, as it means to stop after it (a key is waiting). The workers are then
   // stopped and the pixel is computed on the caller's thread; should the caller go on, they
   // start again from the next pixel. Null: the caller always waits.
-  void set_wait_ender(bool (*ends_wait)()) { ends_wait_ = ends_wait; }
+  void set_wait_ender(std::function<bool()> ends_wait) { ends_wait_ = std::move(ends_wait); }
   static constexpr std::chrono::milliseconds kWaitLookInterval{5};
 
   // For the tests: how many rows the workers handed over since the latest start.
@@ -100,8 +104,8 @@ class RowComputer {
   // Rows handed over to a scan that sleeps until its row is there.
   std::mutex handover_;
   std::condition_variable row_ready_;
-  bool (*idle_work_)(std::uint16_t row) = nullptr;
-  bool (*ends_wait_)() = nullptr;
+  std::function<bool(std::uint16_t row)> idle_work_;
+  std::function<bool()> ends_wait_;
   // The scan's view of its row: the values of columns below current_end_.
   std::int64_t current_row_ = -1;
   std::uint16_t current_end_ = 0;

@@ -1,0 +1,28 @@
+// One scan of a job with all that goes with it: the log table taken from the heap for the
+// scan's length, the picture file's rows coded while the scan waits for its workers, the job
+// saved as it goes, and the progress shown in the live view.
+#pragma once
+
+#include <chrono>
+
+#include "engine/log_table.h"
+#include "job/job.h"
+
+class ScanSession {
+ public:
+  // Turns the console to the graphics screen, takes the log table from the heap (a refusal is
+  // run-time fault 203) and fills it, then rings the bell that marks the scan's start.
+  explicit ScanSession(std::chrono::milliseconds autosave_interval);
+  // Gives the table back, so that the picture file's buffer may take its place.
+  ~ScanSession();
+  ScanSession(const ScanSession&) = delete;
+  ScanSession& operator=(const ScanSession&) = delete;
+
+  // Scans the job from its position until the picture is complete, a key is pressed or a view is
+  // asked for; its position is advanced in place.
+  void scan(Job& job);
+
+ private:
+  std::chrono::milliseconds autosave_interval_;
+  LogTable* table_;
+};

@@ -1,0 +1,27 @@
+// Mouse reports of the terminal in SGR form (mode 1006): ESC [ < button ; column ; row M for a
+// press or a motion, m for a release. Button motion (mode 1002) reports drags.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// A mouse report of the terminal (SGR mode 1006), in the terminal's 1-based cells.
+struct TerminalMouse {
+  int button = 0;  // 0 left, 1 middle, 2 right; 3 a release without a button (older modes)
+  bool motion = false;
+  bool shift = false;
+  bool pressed = false;  // 'M'; false for a release ('m')
+  int column = 1, row = 1;
+};
+
+// Turns the reports on and off; written by the terminal view.
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1002h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l";
+
+// The report of the bytes between "ESC [ <" and the final byte; nothing when they are no
+// report of a button (the wheel, malformed numbers).
+std::optional<TerminalMouse> parse_sgr_mouse(std::string_view parameters, char final_byte);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The two kinds of live view behind live_view.h: a window and the terminal.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console/terminal_mouse.h"
+#include "platform/view/pointer_request.h"
+#include "platform/view/terminal_view.h"
+
+namespace platform {
+
+class LiveViewBackend {
+ public:
+  virtual ~LiveViewBackend() = default;
+  // Shortest time between two frames.
+  virtual std::chrono::milliseconds frame_interval() const = 0;
+  // Shows the frame when the picture or the status changed or the view itself needs a redraw.
+  virtual void present(const FrameImage& image, bool picture_changed, std::string_view status,
+                       bool status_changed) = 0;
+  // Keys pressed in the view, as a terminal would deliver them, and the pointer requests made.
+  virtual void collect_input(std::deque<unsigned char>& keys,
+                             std::deque<PointerRequest>& requests) = 0;
+  // A mouse report the console read from the terminal.
+  virtual void terminal_mouse(const TerminalMouse& /*mouse*/,
+                              std::deque<PointerRequest>& /*requests*/) {}
+  // Whether the view stays to show the finished picture (a window does; a terminal keeps it
+  // anyway).
+  virtual bool keeps_finished_picture() const { return false; }
+  // Waits at most `longest` for the user to dismiss the finished picture (a key, a click, the
+  // view closed); true once that happened. Pointer requests made meanwhile go to `requests`.
+  virtual bool wait_for_dismissal(std::chrono::milliseconds /*longest*/,
+                                  std::deque<PointerRequest>& /*requests*/) {
+    return true;
+  }
+  // Shows the last frame, then gives up the view.
+  virtual void close(const FrameImage& image, std::string_view status) = 0;
+};
+
+// The terminal view, drawing on standard output. Usable only when standard output is a terminal.
+bool terminal_view_possible();
+std::unique_ptr<LiveViewBackend> make_terminal_view();
+// Async-signal-safe: puts the terminal's colours and cursor back (the picture stays).
+void terminal_view_reset_attributes();
+
+// The window, when the program is built with SDL2 (sdl_window_view.cc).
+// Connects to the display; on failure returns false and sets reason.
+bool window_system_start(std::string& reason);
+std::unique_ptr<LiveViewBackend> make_window_view(std::string& error);
+// Whether this build has the window at all.
+bool window_view_built_in();
+
+// The shaper set with live_view_set_frame_shaper (nullptr: no pointer requests).
+FrameShaper live_view_frame_shaper();
+
+// What the status line or the window's title shows.
+std::string live_view_title(std::string_view job_name, std::string_view status);
+// Used by tests: the next check or open reads LYAPUNOV_DISPLAY again.
+void live_view_forget_setting();
+
+}  // namespace platform
