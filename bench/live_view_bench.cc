@@ -31,11 +31,22 @@ void BM_ClockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ClockRead);
 
+// The view LYAPUNOV_DISPLAY asks for, as the program makes it at start-up.
+platform::ViewChoice chosen_view() {
+  std::string refusal;
+  const std::optional<platform::ViewChoice> choice = platform::view_from_environment(refusal);
+  if (!choice) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::abort();
+  }
+  return *choice;
+}
+
 void BM_PollWithoutView(benchmark::State& state) {
   setenv("LYAPUNOV_DISPLAY", "none", 1);
-  platform::live_view_forget_setting();
-  platform::live_view_open();
-  for (auto _ : state) platform::live_view_poll();
+  platform::LiveView view(chosen_view());
+  view.open();
+  for (auto _ : state) view.poll();
 }
 BENCHMARK(BM_PollWithoutView);
 
@@ -94,34 +105,41 @@ void BM_PollWithTerminalView(benchmark::State& state) {
   }
   set_mode_112h();
   setenv("LYAPUNOV_DISPLAY", "terminal", 1);
-  platform::live_view_forget_setting();
-  platform::live_view_open();
+  platform::LiveView view(chosen_view());
+  view.open();
   std::uint8_t colour = 0;
   std::uint64_t polls = 0;
   for (auto _ : state) {
     // A pixel changes now and then, as during a scan.
     if ((++polls & 0xFFF) == 0) platform::emulated_card().write_byte(0xA000, 0, ++colour);
-    platform::live_view_poll();
+    view.poll();
   }
-  platform::live_view_close();
+  view.close();
 }
 BENCHMARK(BM_PollWithTerminalView);
 
 // A scan of the sample job with `iterations` on the card, the keyboard an empty pipe, and the
-// view LYAPUNOV_DISPLAY asks for; its wall time in seconds.
+// view LYAPUNOV_DISPLAY asks for, showing the progress as the program does; its wall time in
+// seconds.
 double timed_sample_scan(std::uint16_t iterations) {
   int input[2];
   if (pipe(input) != 0) return 0;
   platform::TerminalConsole console(input[0], STDOUT_FILENO);
   platform::set_console(&console);
-  platform::live_view_forget_setting();
+  platform::LiveView view(chosen_view());
   if (!vesa_init(kMode640x480TrueColour)) std::abort();
+  view.open();
   FractalParams params = bench::sample_params();
   params.iterations = iterations;
+  ScanOptions options;
+  options.log_table = &bench::sample_log_table();
+  options.hooks.progress = [&view](const ScanProgress& progress) {
+    view.set_status(progress_text(progress));
+  };
   const auto start = std::chrono::steady_clock::now();
-  render_picture(params, {.log_table = &bench::sample_log_table()});
+  render_picture(params, options);
   const auto end = std::chrono::steady_clock::now();
-  platform::live_view_close();
+  view.close();
   platform::set_console(nullptr);
   close(input[0]);
   close(input[1]);

@@ -26,11 +26,11 @@ FractalParams view_asked_for(const FractalParams& job, const platform::PointerRe
 
 }  // namespace
 
-Explorer::Explorer() { platform::live_view_set_frame_shaper(&shape_frame); }
+Explorer::Explorer(platform::LiveView& view) : view_(view) { view_.set_frame_shaper(&shape_frame); }
 
 void Explorer::tell(const std::string& line) {
   // Lines about the views wait for the end of the run while the terminal view shows the picture.
-  if (platform::live_view_on_terminal()) {
+  if (view_.on_terminal()) {
     kept_lines_.push_back(line);
   } else {
     platform::console().write(line + "\n");
@@ -40,15 +40,14 @@ void Explorer::tell(const std::string& line) {
 NextView Explorer::next_view(const Job& job) {
   const FractalParams& params = job.params;
   const std::string& job_name = job.name;
-  std::optional<platform::PointerRequest> request = platform::live_view_take_pointer_request();
+  std::optional<platform::PointerRequest> request = view_.take_pointer_request();
   if (!request) {
-    platform::live_view_keep_until_dismissed(job_outcome(params) +
-                                             " - a key or a click closes the window");
-    request = platform::live_view_take_pointer_request();
+    view_.keep_until_dismissed(job_outcome(params) + " - a key or a click closes the window");
+    request = view_.take_pointer_request();
   }
   if (!request) return NoNextView{};
   // One view at a time: requests made before this one was taken up are dropped with it.
-  while (platform::live_view_take_pointer_request()) {
+  while (view_.take_pointer_request()) {
   }
 
   const std::optional<std::string> view_name = next_view_name(job_name);
@@ -64,8 +63,8 @@ NextView Explorer::next_view(const Job& job) {
   const bool zoomed_in = request->kind == platform::PointerRequest::Kind::kZoomIn;
   tell("now " + *view_name + ", zoomed " + (zoomed_in ? "in" : "out") + " from " + job_name +
        " (back to it: lyapunov " + shell_word(job_name) + ")");
-  platform::live_view_set_job_name(*view_name);
-  platform::live_view_release_picture();
+  view_.set_job_name(*view_name);
+  view_.release_picture();
   return Job{*view_name, view_names, view};
 }
 

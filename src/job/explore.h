@@ -9,6 +9,7 @@
 
 #include "job/job.h"
 #include "platform/os/file_failure.h"
+#include "platform/view/live_view.h"
 
 // No view was asked for: the run ends with the job it has.
 struct NoNextView {};
@@ -19,7 +20,7 @@ using NextView = std::variant<NoNextView, Job, platform::FileFailure>;
 class Explorer {
  public:
   // From here on the live view takes drags and right clicks over the picture.
-  Explorer();
+  explicit Explorer(platform::LiveView& view);
   // The lines kept back while the terminal view covered the screen are written by finish().
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;
@@ -37,5 +38,6 @@ class Explorer {
  private:
   void tell(const std::string& line);
 
+  platform::LiveView& view_;
   std::vector<std::string> kept_lines_;
 };

@@ -28,13 +28,13 @@ int end_for_setting(const std::string& refusal) {
 }
 
 // The files a key leaves: the view keeps the picture as saved, without the save's marks.
-std::optional<platform::FileFailure> save_at_end_of_scan(const Job& job) {
-  platform::live_view_hold_picture();
+std::optional<platform::FileFailure> save_at_end_of_scan(platform::LiveView& view, const Job& job) {
+  view.hold_picture();
   return save_job_files(job.files, job.params);
 }
 
-int finish(const Job& job, Explorer& explorer, const StartedJob& start) {
-  platform::live_view_close();
+int finish(platform::LiveView& view, const Job& job, Explorer& explorer, const StartedJob& start) {
+  view.close();
   explorer.finish();
   if (start.picture_problem) {
     std::fflush(stdout);
@@ -47,9 +47,9 @@ int finish(const Job& job, Explorer& explorer, const StartedJob& start) {
 
 }  // namespace
 
-bool require_vesa() {
+bool require_vesa(platform::LiveView& view) {
   if (vesa_init(kMode640x480TrueColour)) {
-    platform::live_view_open();
+    view.open();
     return true;
   }
   platform::console().write("You need a VESA compatible VGA-Card, with at least\n");
@@ -67,22 +67,24 @@ int run_program(int argument_count, char** arguments) {
   platform::console_start_up();
   platform::live_view_clear_leftover();
 
-  JobStart start = start_job(command_line);
+  platform::LiveView view(settings->view);
+  JobStart start = start_job(command_line, view);
   if (const auto* failure = std::get_if<StartFailure>(&start)) return failure->exit_code;
   const StartedJob& started = std::get<StartedJob>(start);
   Job job = started.job;
   // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
-  Explorer explorer;
+  Explorer explorer(view);
   for (;;) {
-    ScanSession(settings->autosave_interval).scan(job);
-    if (const auto failure = save_at_end_of_scan(job)) return end_for_job_file(*failure);
+    ScanSession(settings->autosave_interval, view).scan(job);
+    if (const auto failure = save_at_end_of_scan(view, job))
+      return end_for_job_file(view, *failure);
     NextView next = explorer.next_view(job);
     if (const auto* failure = std::get_if<platform::FileFailure>(&next))
-      return end_for_job_file(*failure);
+      return end_for_job_file(view, *failure);
     if (std::holds_alternative<NoNextView>(next)) break;
     job = std::get<Job>(std::move(next));
     // A new job's scan starts on a cleared screen.
-    if (!require_vesa()) return platform::kExitNoDisplayMode;
+    if (!require_vesa(view)) return platform::kExitNoDisplayMode;
   }
-  return finish(job, explorer, started);
+  return finish(view, job, explorer, started);
 }

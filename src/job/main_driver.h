@@ -8,5 +8,10 @@
 // program where they happen.
 int run_program(int argument_count, char** arguments);
 
-// Sets the display mode; false, after the two-line message, when the mode is not available.
-bool require_vesa();
+namespace platform {
+class LiveView;
+}
+
+// Sets the display mode and opens the view; false, after the two-line message, when the mode is
+// not available.
+bool require_vesa(platform::LiveView& view);

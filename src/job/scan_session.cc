@@ -10,8 +10,8 @@
 #include "platform/os/heap.h"
 #include "platform/view/live_view.h"
 
-ScanSession::ScanSession(std::chrono::milliseconds autosave_interval)
-    : autosave_interval_(autosave_interval), table_(nullptr) {
+ScanSession::ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view)
+    : autosave_interval_(autosave_interval), view_(view), table_(nullptr) {
   platform::console().switch_to_bios_output();
   table_ = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
   build_log_table(*table_);
@@ -31,9 +31,9 @@ void ScanSession::scan(Job& job) {
     autosave.checkpoint(params);
   };
   // A view asked for with the mouse ends the scan as a key does.
-  options.hooks.stop_wanted = &platform::live_view_pointer_request_waiting;
-  options.hooks.progress = [](const ScanProgress& progress) {
-    platform::live_view_set_status(progress_text(progress));
+  options.hooks.stop_wanted = [this] { return view_.pointer_request_waiting(); };
+  options.hooks.progress = [this](const ScanProgress& progress) {
+    view_.set_status(progress_text(progress));
   };
   render_picture(job.params, options);
 }

@@ -7,12 +7,13 @@
 
 #include "engine/log_table.h"
 #include "job/job.h"
+#include "platform/view/live_view.h"
 
 class ScanSession {
  public:
   // Turns the console to the graphics screen, takes the log table from the heap (a refusal is
   // run-time fault 203) and fills it, then rings the bell that marks the scan's start.
-  explicit ScanSession(std::chrono::milliseconds autosave_interval);
+  ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view);
   // Gives the table back, so that the picture file's buffer may take its place.
   ~ScanSession();
   ScanSession(const ScanSession&) = delete;
@@ -24,5 +25,6 @@ class ScanSession {
 
  private:
   std::chrono::milliseconds autosave_interval_;
+  platform::LiveView& view_;
   LogTable* table_;
 };

@@ -19,14 +19,15 @@ std::optional<RunSettings> run_settings_from_environment(std::string& refusal) {
       platform::card_settings_from_environment(refusal);
   if (!card) return std::nullopt;
   platform::configure_emulated_card(*card);
-  if (!platform::choose_live_view(refusal)) return std::nullopt;
+  const std::optional<platform::ViewChoice> view = platform::view_from_environment(refusal);
+  if (!view) return std::nullopt;
   const std::optional<std::int64_t> autosave_ms = autosave_interval_from_environment(refusal);
   if (!autosave_ms) return std::nullopt;
-  return RunSettings{std::chrono::milliseconds(*autosave_ms)};
+  return RunSettings{*view, std::chrono::milliseconds(*autosave_ms)};
 }
 
-int end_for_job_file(const platform::FileFailure& failure) {
-  platform::live_view_close();
+int end_for_job_file(platform::LiveView& view, const platform::FileFailure& failure) {
+  view.close();
   std::fflush(stdout);
   std::fprintf(stderr, "lyapunov: %s\n", failure.to_text().c_str());
   return platform::kExitJobFile;
@@ -42,29 +43,29 @@ std::string job_name_from(const CommandLine& command_line) {
 
 }  // namespace
 
-JobStart start_job(const CommandLine& command_line) {
+JobStart start_job(const CommandLine& command_line, platform::LiveView& view) {
   StartedJob started;
   Job& job = started.job;
   job.name = job_name_from(command_line);
-  platform::live_view_set_job_name(job.name);
+  view.set_job_name(job.name);
   if (const auto failure = find_job_files(job.name, job.files))
-    return StartFailure{end_for_job_file(*failure)};
+    return StartFailure{end_for_job_file(view, *failure)};
   const bool resumed = platform::file_system().find_file(job.files.parameter_file);
 
   platform::FileFailure load_failure;
   if (resumed && load_params(job.files.parameter_file, job.params, &load_failure) != 0)
-    return StartFailure{end_for_job_file(load_failure)};
+    return StartFailure{end_for_job_file(view, load_failure)};
   // Before the dialogue and the scan, so that neither is spent on a job that cannot be kept.
   if (const auto failure = job_files_can_be_saved(job.files))
-    return StartFailure{end_for_job_file(*failure)};
+    return StartFailure{end_for_job_file(view, *failure)};
   if (resumed) {
-    if (!require_vesa()) return StartFailure{platform::kExitNoDisplayMode};
+    if (!require_vesa(view)) return StartFailure{platform::kExitNoDisplayMode};
     started.picture_problem = pcx_load(0, 0, kLastColumn, kLastRow, job.files.picture_file);
     // Told only when the picture held pixels of earlier runs.
     if (job.params.cur_x == 0 && job.params.cur_y == 0) started.picture_problem.reset();
   } else {
     enter_params(job.params);
-    if (!require_vesa()) return StartFailure{platform::kExitNoDisplayMode};
+    if (!require_vesa(view)) return StartFailure{platform::kExitNoDisplayMode};
   }
   return started;
 }

@@ -10,14 +10,17 @@
 #include "job/command_line.h"
 #include "job/job.h"
 #include "platform/os/file_failure.h"
+#include "platform/view/live_view.h"
+#include "platform/view/view_choice.h"
 
 // What the environment asks of a run.
 struct RunSettings {
+  platform::ViewChoice view;
   std::chrono::milliseconds autosave_interval{};
 };
 
-// LYAPUNOV_VBE (the emulated card is made with it), LYAPUNOV_DISPLAY (the live view is chosen)
-// and LYAPUNOV_AUTOSAVE, read before anything is written; nothing, with refusal set to a
+// LYAPUNOV_VBE (the emulated card is made with it), LYAPUNOV_DISPLAY and LYAPUNOV_AUTOSAVE, read
+// before anything is written; nothing, with refusal set to a
 // one-line description, when one of them cannot be used.
 std::optional<RunSettings> run_settings_from_environment(std::string& refusal);
 
@@ -35,7 +38,7 @@ using JobStart = std::variant<StartedJob, StartFailure>;
 
 // Takes the name from the command line or the console, finds the job's files, reads the
 // parameter file of a resumed job or asks for a new job's values, and sets the display mode.
-JobStart start_job(const CommandLine& command_line);
+JobStart start_job(const CommandLine& command_line, platform::LiveView& view);
 
 // Exit code 2: the reason on standard error, on a line of its own below a terminal view.
-int end_for_job_file(const platform::FileFailure& failure);
+int end_for_job_file(platform::LiveView& view, const platform::FileFailure& failure);

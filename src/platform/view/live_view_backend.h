@@ -38,6 +38,11 @@ class LiveViewBackend {
   }
   // Shows the last frame, then gives up the view.
   virtual void close(const FrameImage& image, std::string_view status) = 0;
+  // Shapes the frames dragged over the picture (nullptr: no pointer requests are made).
+  void set_frame_shaper(FrameShaper shaper) { shaper_ = shaper; }
+
+ protected:
+  FrameShaper shaper_ = nullptr;
 };
 
 // The terminal view, drawing on standard output. Usable only when standard output is a terminal.
@@ -52,13 +57,5 @@ bool window_system_start(std::string& reason);
 std::unique_ptr<LiveViewBackend> make_window_view(std::string& error);
 // Whether this build has the window at all.
 bool window_view_built_in();
-
-// The shaper set with live_view_set_frame_shaper (nullptr: no pointer requests).
-FrameShaper live_view_frame_shaper();
-
-// What the status line or the window's title shows.
-std::string live_view_title(std::string_view job_name, std::string_view status);
-// Used by tests: the next check or open reads LYAPUNOV_DISPLAY again.
-void live_view_forget_setting();
 
 }  // namespace platform

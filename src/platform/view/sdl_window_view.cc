@@ -210,7 +210,7 @@ class WindowView : public LiveViewBackend {
   // without a frame shaper every press is one.
   Pointer pointer_event(const SDL_Event& event, std::deque<PointerRequest>& requests) {
     if (window_ == nullptr) return Pointer::kNothing;
-    const FrameShaper shaper = live_view_frame_shaper();
+    const FrameShaper shaper = shaper_;
     PixelArea at;
     switch (event.type) {
       case SDL_KEYDOWN:
@@ -277,7 +277,7 @@ class WindowView : public LiveViewBackend {
 
   // The frame being dragged, drawn over the picture on the window's surface only.
   void draw_drag_frame(SDL_Surface* target, const PictureRect& rect, const FrameImage& image) {
-    const std::optional<PointerFrame> frame = drag_.frame(live_view_frame_shaper(), shift_held_);
+    const std::optional<PointerFrame> frame = drag_.frame(shaper_, shift_held_);
     if (!frame) return;
     const auto at_x = [&](int pixel) { return rect.x + pixel * rect.width / image.width; };
     const auto at_y = [&](int pixel) { return rect.y + pixel * rect.height / image.height; };

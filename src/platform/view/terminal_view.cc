@@ -313,7 +313,7 @@ class TerminalView : public LiveViewBackend {
   // A left drag frames a view, taking in every pixel of the cells it starts and ends on; a
   // right click asks for a view around the middle pixel of its cell.
   void terminal_mouse(const TerminalMouse& mouse, std::deque<PointerRequest>& requests) override {
-    const FrameShaper shaper = live_view_frame_shaper();
+    const FrameShaper shaper = shaper_;
     PixelArea at;
     const bool dragging = drag_.active();
     if (!cell_pixels(painter_.layout(), kPictureWidth, kPictureHeight, mouse.column - 1,

@@ -89,9 +89,8 @@ void start_up_without_display(const char* value) {
   unsetenv("WAYLAND_DISPLAY");
   setenv("LYAPUNOV_DISPLAY", value, 1);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(9);
-  live_view_forget_setting();
   std::string refusal;
-  if (!choose_live_view(refusal)) {
+  if (!view_from_environment(refusal)) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     std::_Exit(1);
   }
@@ -161,10 +160,10 @@ void draw_picture(ColourOf colour_of) {
   ASSERT_TRUE(std::equal(linear.begin(), linear.end(), card.memory()));
 }
 
-void keep_polling(std::chrono::milliseconds how_long) {
+void keep_polling(LiveView& view, std::chrono::milliseconds how_long) {
   const auto end = Clock::now() + how_long;
   while (Clock::now() < end) {
-    live_view_poll();
+    view.poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -182,7 +181,7 @@ CellColour quadrants(int x, int y) {
 
 // Runs `body` in a child whose standard output is a terminal of the given size, with the
 // terminal view chosen, and returns everything the child wrote there.
-std::string output_on_terminal(TerminalSize size, const std::function<void()>& body) {
+std::string output_on_terminal(TerminalSize size, const std::function<void(LiveView&)>& body) {
   int master = -1, slave = -1;
   winsize window{};
   window.ws_row = static_cast<unsigned short>(size.rows);
@@ -198,10 +197,11 @@ std::string output_on_terminal(TerminalSize size, const std::function<void()>& b
     dup2(slave, STDOUT_FILENO);
     close(slave);
     setenv("LYAPUNOV_DISPLAY", "terminal", 1);
-    live_view_forget_setting();
     std::string refusal;
-    if (!choose_live_view(refusal)) std::_Exit(4);
-    body();
+    const std::optional<ViewChoice> choice = view_from_environment(refusal);
+    if (!choice) std::_Exit(4);
+    LiveView view(*choice);
+    body(view);
     std::fflush(stdout);
     std::_Exit(testing::Test::HasFailure() ? 3 : 0);
   }
@@ -229,19 +229,19 @@ int count_of(const std::string& text, std::string_view part) {
 }
 
 TEST(TerminalLiveView, ShowsThePictureAsItFormsWithTheStatusOnTheLastLine) {
-  const std::string output = output_on_terminal({80, 24}, [] {
+  const std::string output = output_on_terminal({80, 24}, [](LiveView& view) {
     live_view_clear_leftover();
     set_mode_112h();
     draw_picture(quadrants);
-    live_view_set_job_name("quads");
-    live_view_set_status("row 240 of 480, 50.0 %");
-    live_view_open();
+    view.set_job_name("quads");
+    view.set_status("row 240 of 480, 50.0 %");
+    view.open();
     // The scan goes on: the middle of the picture changes while the key test polls.
-    keep_polling(std::chrono::milliseconds(200));
+    keep_polling(view, std::chrono::milliseconds(200));
     draw_picture([](int x, int y) {
       return std::abs(x - 320) < 80 && std::abs(y - 240) < 60 ? kCentre : quadrants(x, y);
     });
-    keep_polling(std::chrono::milliseconds(300));
+    keep_polling(view, std::chrono::milliseconds(300));
     std::_Exit(0);  // ended without closing the view, as by a fault
   });
   EXPECT_EQ(output.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << "starts by clearing a leftover view";
@@ -266,15 +266,15 @@ TEST(TerminalLiveView, ShowsThePictureAsItFormsWithTheStatusOnTheLastLine) {
 }
 
 TEST(TerminalLiveView, RedrawsAtAModestRateOnlyWhenSomethingChanged) {
-  const std::string output = output_on_terminal({80, 24}, [] {
+  const std::string output = output_on_terminal({80, 24}, [](LiveView& view) {
     set_mode_112h();
     draw_picture(quadrants);
-    live_view_open();
-    keep_polling(std::chrono::milliseconds(300));  // nothing changes
+    view.open();
+    keep_polling(view, std::chrono::milliseconds(300));  // nothing changes
     const auto end = Clock::now() + std::chrono::milliseconds(600);
     for (int tick = 0; Clock::now() < end; ++tick) {
-      live_view_set_status("tick " + std::to_string(tick));
-      live_view_poll();
+      view.set_status("tick " + std::to_string(tick));
+      view.poll();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::_Exit(0);
@@ -286,15 +286,15 @@ TEST(TerminalLiveView, RedrawsAtAModestRateOnlyWhenSomethingChanged) {
 }
 
 TEST(TerminalLiveView, CloseLeavesThePictureAndPutsTheCursorBelowIt) {
-  const std::string output = output_on_terminal({100, 30}, [] {
+  const std::string output = output_on_terminal({100, 30}, [](LiveView& view) {
     set_mode_112h();
     draw_picture(quadrants);
-    live_view_open();
-    live_view_set_status("row 480 of 480, 100.0 %");
-    live_view_close();
-    live_view_poll();  // after the close: nothing more is drawn
-    live_view_set_status("after");
-    live_view_poll();
+    view.open();
+    view.set_status("row 480 of 480, 100.0 %");
+    view.close();
+    view.poll();  // after the close: nothing more is drawn
+    view.set_status("after");
+    view.poll();
     std::printf("$ ");
   });
   TerminalScreen screen(100, 30);
@@ -308,10 +308,10 @@ TEST(TerminalLiveView, CloseLeavesThePictureAndPutsTheCursorBelowIt) {
 }
 
 TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
-  const std::string output = output_on_terminal({80, 24}, [] {
+  const std::string output = output_on_terminal({80, 24}, [](LiveView& view) {
     set_mode_112h();
     draw_picture(quadrants);
-    live_view_open();
+    view.open();
     run_program_end_hooks();
     std::printf("^C");
   });
@@ -327,14 +327,14 @@ TEST(TerminalLiveView, AProgramEndPutsTheColoursAndTheCursorBack) {
 // gives the shell its cursor, the continue redraws the whole view over the shell's text.
 TEST(TerminalLiveView, ASuspendShowsTheCursorAndTheContinueDrawsEverythingAgain) {
   constexpr std::string_view kShellText = "[1]+  Stopped   lyapunov job";
-  const std::string output = output_on_terminal({80, 24}, [&] {
+  const std::string output = output_on_terminal({80, 24}, [&](LiveView& view) {
     setpgid(0, 0);  // a group of its own under the test's: one that a shell could continue
     install_signal_handlers();
     set_mode_112h();
     draw_picture(quadrants);
-    live_view_set_status("row 240 of 480, 50.0 %");
-    live_view_open();
-    keep_polling(std::chrono::milliseconds(200));
+    view.set_status("row 240 of 480, 50.0 %");
+    view.open();
+    keep_polling(view, std::chrono::milliseconds(200));
     std::fflush(stdout);
     const pid_t program = getpid();
     const pid_t shell = fork();
@@ -349,7 +349,7 @@ TEST(TerminalLiveView, ASuspendShowsTheCursorAndTheContinueDrawsEverythingAgain)
     }
     raise(SIGTSTP);
     waitpid(shell, nullptr, 0);
-    keep_polling(std::chrono::milliseconds(300));
+    keep_polling(view, std::chrono::milliseconds(300));
     std::_Exit(0);
   });
   const std::size_t shell_text_at = output.find(kShellText);
@@ -379,12 +379,13 @@ CellColour unique_colour(int x, int y) {
   return {x & 0xFF, y & 0xFF, 0x80 | (x >> 8) | ((y >> 8) << 2)};
 }
 
-std::vector<int> keys_within(std::chrono::milliseconds how_long, std::size_t wanted) {
+std::vector<int> keys_within(LiveView& view, std::chrono::milliseconds how_long,
+                             std::size_t wanted) {
   std::vector<int> keys;
   const auto end = Clock::now() + how_long;
   while (Clock::now() < end && keys.size() < wanted) {
-    live_view_poll();
-    while (live_view_key_waiting()) keys.push_back(live_view_read_key());
+    view.poll();
+    while (view.key_waiting()) keys.push_back(view.read_key());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return keys;
@@ -411,23 +412,24 @@ class WindowLiveView : public testing::Test {
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_->name().c_str(), 1);
     setenv("LYAPUNOV_DISPLAY", "window", 1);
-    live_view_forget_setting();
     std::string refusal;
-    ASSERT_TRUE(choose_live_view(refusal)) << refusal;
+    const std::optional<ViewChoice> choice = view_from_environment(refusal);
+    ASSERT_TRUE(choice) << refusal;
+    view_ = std::make_unique<LiveView>(*choice);
 
     set_mode_112h();
     draw_picture(unique_colour);
     job_ = "window-test-" + std::to_string(getpid());
-    live_view_set_job_name(job_);
-    live_view_set_status("row 480 of 480, 100.0 %");
-    live_view_open();
-    keep_polling(std::chrono::milliseconds(300));
+    view_->set_job_name(job_);
+    view_->set_status("row 480 of 480, 100.0 %");
+    view_->open();
+    keep_polling(*view_, std::chrono::milliseconds(300));
     window_ = command_output("xdotool search --name '" + job_ + "'");
     ASSERT_FALSE(window_.empty()) << "no window titled with the job";
   }
   // The window goes before the server does, also when a check failed half-way.
   void TearDown() override {
-    live_view_close();
+    if (view_) view_->close();
     display_.reset();
   }
 
@@ -435,6 +437,7 @@ class WindowLiveView : public testing::Test {
   bool window_exists() { return !command_output("xdotool search --name '" + job_ + "'").empty(); }
 
   std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<LiveView> view_;
   std::string job_;
   std::string window_;
 };
@@ -464,14 +467,14 @@ TEST_F(WindowLiveView, ShowsTheDisplayMemoryExactlyAndTakesKeys) {
   // the PC scan code.
   command_output("xdotool windowfocus --sync " + window +
                  " key --delay 20 a Return Escape Up shift+b F1 ctrl+x BackSpace");
-  EXPECT_EQ(keys_within(std::chrono::seconds(3), 10),
+  EXPECT_EQ(keys_within(*view_, std::chrono::seconds(3), 10),
             (std::vector<int>{'a', 13, 27, 0, 72, 'B', 0, 59, 24, 8}));
 
-  live_view_set_status("row 12 of 480, 2.5 %");
-  keep_polling(std::chrono::milliseconds(100));
+  view_->set_status("row 12 of 480, 2.5 %");
+  keep_polling(*view_, std::chrono::milliseconds(100));
   EXPECT_EQ(window_title(), "lyapunov - " + job + " - row 12 of 480, 2.5 %");
 
-  live_view_close();
+  view_->close();
   EXPECT_FALSE(window_exists()) << "the window is gone";
 }
 
@@ -505,7 +508,8 @@ TEST_F(WindowLiveView, AResizedWindowShowsThePictureAtAWholeMultipleCentred) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
                    " " + std::to_string(c.width) + " " + std::to_string(c.height));
-    keys_within(std::chrono::milliseconds(300), 1);  // the view sees the new size and redraws
+    keys_within(*view_, std::chrono::milliseconds(300),
+                1);  // the view sees the new size and redraws
     const testing_support::Image shot = testing_support::window_screenshot(window_);
     ASSERT_EQ(shot.width, c.width);
     ASSERT_EQ(shot.height, c.height);
@@ -518,7 +522,7 @@ TEST_F(WindowLiveView, AResizedWindowShowsThePictureAtAWholeMultipleCentred) {
 TEST_F(WindowLiveView, AWindowSmallerThanThePictureShowsItShrunk) {
   command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
                  " 400 400");
-  keys_within(std::chrono::milliseconds(300), 1);
+  keys_within(*view_, std::chrono::milliseconds(300), 1);
   const testing_support::Image shot = testing_support::window_screenshot(window_);
   ASSERT_EQ(shot.width, 400);
   ASSERT_EQ(shot.height, 400);
@@ -552,10 +556,10 @@ TEST_F(WindowLiveView, AWindowSmallerThanThePictureShowsItShrunk) {
 
 TEST_F(WindowLiveView, ClosingTheWindowCountsAsAKey) {
   testing_support::send_close_request(window_);
-  EXPECT_EQ(keys_within(std::chrono::seconds(3), 1), (std::vector<int>{27}));
+  EXPECT_EQ(keys_within(*view_, std::chrono::seconds(3), 1), (std::vector<int>{27}));
   EXPECT_FALSE(window_exists()) << "the window is gone at once";
-  keep_polling(std::chrono::milliseconds(50));
-  EXPECT_FALSE(live_view_key_waiting()) << "one key for one close";
+  keep_polling(*view_, std::chrono::milliseconds(50));
+  EXPECT_FALSE(view_->key_waiting()) << "one key for one close";
 }
 
 std::optional<PointerFrame> as_dragged(const PointerFrame& drag, bool) {
@@ -563,13 +567,13 @@ std::optional<PointerFrame> as_dragged(const PointerFrame& drag, bool) {
   return drag;
 }
 
-std::vector<PointerRequest> requests_within(std::chrono::milliseconds how_long,
+std::vector<PointerRequest> requests_within(LiveView& view, std::chrono::milliseconds how_long,
                                             std::size_t wanted) {
   std::vector<PointerRequest> requests;
   const auto end = Clock::now() + how_long;
   while (Clock::now() < end && requests.size() < wanted) {
-    live_view_poll();
-    while (const std::optional<PointerRequest> request = live_view_take_pointer_request())
+    view.poll();
+    while (const std::optional<PointerRequest> request = view.take_pointer_request())
       requests.push_back(*request);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -580,10 +584,10 @@ std::vector<PointerRequest> requests_within(std::chrono::milliseconds how_long,
 // shown there: a held drag shows its frame in white over the picture (not in display memory),
 // its release is a request and no key, a right click asks for the view around its pixel.
 TEST_F(WindowLiveView, ADragShowsItsFrameAndBecomesARequestInPicturePixels) {
-  live_view_set_frame_shaper(&as_dragged);
+  view_->set_frame_shaper(&as_dragged);
   command_output("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ +
                  " 1500 1000");
-  keys_within(std::chrono::milliseconds(300), 1);
+  keys_within(*view_, std::chrono::milliseconds(300), 1);
   constexpr int kLeft = 110, kTop = 20, kScale = 2;
   const auto at = [&](int x, int y) {
     return " mousemove --window " + window_ + " " + std::to_string(kLeft + kScale * x + 1) + " " +
@@ -598,7 +602,7 @@ TEST_F(WindowLiveView, ADragShowsItsFrameAndBecomesARequestInPicturePixels) {
   testing_support::Image shot;
   const auto end = Clock::now() + std::chrono::seconds(5);
   do {
-    keys_within(std::chrono::milliseconds(30), 1);
+    keys_within(*view_, std::chrono::milliseconds(30), 1);
     shot = testing_support::window_screenshot(window_);
   } while (Clock::now() < end && !(shot.width == 1500 && white(shot, kLeft + 2 * 200, kTop + 100)));
   ASSERT_EQ(shot.width, 1500);
@@ -618,20 +622,21 @@ TEST_F(WindowLiveView, ADragShowsItsFrameAndBecomesARequestInPicturePixels) {
       << "display memory is not drawn on";
 
   command_output("xdotool mouseup 1");
-  EXPECT_EQ(requests_within(std::chrono::seconds(3), 1),
+  EXPECT_EQ(requests_within(*view_, std::chrono::seconds(3), 1),
             (std::vector<PointerRequest>{{PointerRequest::Kind::kZoomIn, {100, 50, 300, 200}}}));
-  EXPECT_FALSE(live_view_key_waiting()) << "a drag is no key";
+  EXPECT_FALSE(view_->key_waiting()) << "a drag is no key";
 
   command_output("xdotool" + at(400, 300) + " click 3");
-  EXPECT_EQ(requests_within(std::chrono::seconds(3), 1),
+  EXPECT_EQ(requests_within(*view_, std::chrono::seconds(3), 1),
             (std::vector<PointerRequest>{{PointerRequest::Kind::kZoomOut, {400, 300, 0, 0}}}));
   // A drag too small for the shaper, and a drag outside the picture, ask for nothing.
   command_output("xdotool" + at(10, 10) + " mousedown 1" + at(11, 12) + " mouseup 1");
   command_output("xdotool mousemove --window " + window_ + " 5 5 mousedown 1" + at(300, 300) +
                  " mouseup 1");
-  EXPECT_EQ(requests_within(std::chrono::milliseconds(300), 1), std::vector<PointerRequest>{});
-  EXPECT_FALSE(live_view_key_waiting());
-  live_view_set_frame_shaper(nullptr);
+  EXPECT_EQ(requests_within(*view_, std::chrono::milliseconds(300), 1),
+            std::vector<PointerRequest>{});
+  EXPECT_FALSE(view_->key_waiting());
+  view_->set_frame_shaper(nullptr);
 }
 
 }  // namespace
