@@ -55,6 +55,9 @@ bool cell_pixels(const TerminalLayout& layout, int width, int height, int column
 // Turns frames into terminal output, each half cell the average colour of the pixels it covers,
 // redrawing only the text lines that changed since the previous frame (everything after a
 // change of size).
+// Appends the escape sequence that moves the cursor to the cell (0-based row and column).
+void append_cursor_position(std::string& out, int row, int column);
+
 class TerminalPainter {
  public:
   std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
