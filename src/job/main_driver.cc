@@ -49,7 +49,8 @@ int finish(platform::LiveView& view, const Job& job, Explorer& explorer, const S
 
 bool require_vesa(platform::LiveView& view) {
   if (vesa_init(kMode640x480TrueColour)) {
-    view.open();
+    if (const std::optional<std::string> notice = view.open())
+      std::fprintf(stderr, "lyapunov: %s\n", notice->c_str());
     return true;
   }
   platform::console().write("You need a VESA compatible VGA-Card, with at least\n");

@@ -11,6 +11,7 @@ class SystemHeap : public Heap {
   void release(void* block) override { std::free(block); }
 };
 
+// The process has one heap; a test or a fault-injecting build puts its own in place for all.
 Heap* replacement_heap = nullptr;
 
 }  // namespace

@@ -32,24 +32,23 @@ LiveView::LiveView(ViewChoice choice) : choice_(choice), title_(live_view_title(
 
 LiveView::~LiveView() { close(); }
 
-void LiveView::open() {
-  if (backend_ != nullptr) return;
+std::optional<std::string> LiveView::open() {
+  if (backend_ != nullptr) return std::nullopt;
   using Kind = ViewChoice::Kind;
+  std::optional<std::string> notice;
   if (choice_.kind == Kind::kWindow) {
     std::string error;
     backend_ = make_window_view(error);
     if (backend_ == nullptr) {
       if (choice_.window_asked_for) {
-        std::fprintf(stderr, "lyapunov: cannot open a window (%s); going on without one\n",
-                     error.c_str());
-        choice_.kind = Kind::kNone;
+        notice = "cannot open a window (" + error + "); going on without one";
       } else if (terminal_view_possible()) {
         choice_.kind = Kind::kTerminal;
       }
     }
   }
   if (choice_.kind == Kind::kTerminal) backend_ = make_terminal_view();
-  if (backend_ == nullptr) return;
+  if (backend_ == nullptr) return notice;
   // The hook list keeps each hook once it is added: the first view to open adds it.
   static const bool end_hook_added = (at_program_end(reset_terminal_at_end), true);
   (void)end_hook_added;
@@ -60,6 +59,7 @@ void LiveView::open() {
   title_changed_ = true;
   present_frame();
   next_frame_due_ = Clock::now() + frame_interval_;
+  return std::nullopt;
 }
 
 void LiveView::close() {

@@ -31,8 +31,9 @@ class LiveView : public ViewInput {
 
   // Opens the view once the display mode is set; the console looks at its input from here on.
   // A window that cannot be opened falls back to the terminal view unless it was asked for by
-  // name (then a line on standard error says so). Does nothing when the view is open.
-  void open();
+  // name: then the run goes on without a view, and the returned notice says why ("cannot open a
+  // window (...); going on without one"). Does nothing when the view is open.
+  std::optional<std::string> open();
   // Presents the last frame and closes a window; the terminal view stays on the screen.
   void close();
 
