@@ -19,6 +19,19 @@
 // of a call go through the passes in segments of runs, and between segments the points still
 // followed are gathered into as few groups as they fill, so that finished lanes are not stepped
 // on in vain.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine/fast/cycle_replay.h"
+#include "engine/fast/orbit_kernel.h"
+#include "engine/fast/vector_lanes.h"  // the points of a call and the scalar step, built once
+#include "engine/single_rounding.h"
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
 // Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
@@ -33,160 +46,6 @@
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 // The include order matters: foreach_target re-includes this file once per target.
 #include "hwy/highway.h"
-
-#ifndef LYAPUNOV_VECTOR_KERNEL_ONCE
-#define LYAPUNOV_VECTOR_KERNEL_ONCE
-
-#include <algorithm>
-#include <atomic>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
-#include <optional>
-#include <vector>
-
-#include "engine/fast/cycle_replay.h"
-#include "engine/fast/exact_arithmetic.h"
-#include "engine/fast/orbit_kernel.h"
-
-namespace fast {
-namespace {
-
-constexpr std::size_t kVectorsInFlight = 8;  // vectors of orbits per group
-// Lanes of the widest vectors built here (512 bits); checked for each target below.
-constexpr std::size_t kMaxLanes = 64 / sizeof(double);
-constexpr std::size_t kMaxGroup = kVectorsInFlight * kMaxLanes;
-
-enum LaneStatus : std::uint8_t { kActive = 0, kZero = 1, kLiteral = 2, kReplayed = 3 };
-
-// A lane that is finished or handed over keeps running on these harmless values: the orbit
-// of 2.5 settles near 0.6 with derivative -0.5, far from every test.
-constexpr double kIdleRate = 2.5;
-constexpr double kIdleX = static_cast<double>(0.6f);
-
-// How far m * 4000 must be from a halfway point between indexes for the vector path to take
-// its index without rounding m to single first.
-constexpr double kClearOfHalfway = 0.5 - 0x1p-11;
-
-// Runs of steps between the times the points still followed are gathered into fresh groups.
-constexpr unsigned kRunsPerSegment = 16;
-
-// The points of one kernel call between segments of passes.
-struct PointStates {
-  const float* a;
-  const float* b;
-  std::vector<double> x;  // the orbit at the start of the next pass
-  std::vector<float> sum;
-  std::vector<std::uint8_t> status;
-  std::vector<float> exponent;  // of points ended with a zero derivative or on their cycle
-  std::vector<std::uint8_t> may_die_out;
-  std::vector<std::uint8_t> given_up;  // points whose cycle is not worth replaying
-
-  PointStates(const FastJob& job, const float* rates_a, const float* rates_b, std::size_t count)
-      : a(rates_a),
-        b(rates_b),
-        x(count, static_cast<double>(job.x0)),
-        sum(count, 0.0f),
-        status(count, kLiteral),
-        exponent(count, 0.0f),
-        may_die_out(count, 0),
-        given_up(count, 0) {
-    // With every rate at least 1 in magnitude, an orbit from such a start never comes within
-    // 2^-29 of 0 except by landing on 0 itself, so 1 - x stays exact.
-    const float start = std::fabs(job.x0);
-    const bool start_may_die_out =
-        !(job.x0 == 0.0f || (start >= 0x1p-29f && start < kLargestFastX));
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!point_is_fast(job, a[i], b[i])) {
-        count_path(PathCounter::kRateNotFast);
-        continue;
-      }
-      status[i] = kActive;
-      may_die_out[i] = start_may_die_out || (job.uses_a && std::fabs(a[i]) < 1.0f) ||
-                       (job.uses_b && std::fabs(b[i]) < 1.0f);
-    }
-  }
-
-  std::vector<std::uint32_t> live() const {
-    std::vector<std::uint32_t> ids;
-    for (std::size_t i = 0; i < status.size(); ++i) {
-      if (status[i] == kActive) ids.push_back(static_cast<std::uint32_t>(i));
-    }
-    return ids;
-  }
-
-  void finish(const FastJob& job, float* exponents, std::uint8_t* needs_literal) const {
-    for (std::size_t i = 0; i < status.size(); ++i) {
-      needs_literal[i] = status[i] == kLiteral;
-      // The quotient of two singles rounded once, as through 64 bits (64 >= 2 * 24 + 2).
-      if (status[i] == kActive) exponents[i] = sum[i] / job.measured_steps;
-      if (status[i] == kZero || status[i] == kReplayed) exponents[i] = exponent[i];
-    }
-  }
-};
-
-// The lanes of one group, laid out vector after vector, for the scalar work.
-struct LaneView {
-  std::size_t lanes = 0;
-  const std::uint8_t* flagged = nullptr;  // the lanes to redo
-  const double* rate = nullptr;           // the rate of this step
-  const double* x = nullptr;              // x before the step
-  double* x_next = nullptr;               // hi of the step, to be made exact
-  double* index = nullptr;                // table index of the derivative, null in warm-up
-  std::uint8_t* status = nullptr;
-  double* rate_a = nullptr;
-  double* twice_a = nullptr;
-  double* rate_b = nullptr;
-  double* twice_b = nullptr;
-};
-
-// Lanes that are not active are parked on the idle orbit.
-void park_lane(const LaneView& v, std::size_t l) {
-  v.x_next[l] = kIdleX;
-  if (v.index != nullptr) v.index[l] = 4000.0;
-  v.rate_a[l] = v.rate_b[l] = kIdleRate;
-  v.twice_a[l] = v.twice_b[l] = 2.0 * kIdleRate;
-}
-
-// The step of every flagged lane, done exactly; finished or handed-over lanes are parked.
-HWY_NOINLINE void settle_lanes(const LaneView& v) {
-  for (std::size_t l = 0; l < v.lanes; ++l) {
-    if (!v.flagged[l]) continue;
-    if (v.status[l] == kActive) {
-      if (!one_minus_is_exact(v.x[l])) {
-        count_path(PathCounter::kInexactOneMinusX);
-        v.status[l] = kLiteral;
-      } else {
-        v.x_next[l] = exact_logistic_step(v.rate[l], v.x[l]);
-        if (v.index != nullptr) {
-          const double d = exact_derivative(v.rate[l], v.x[l]);
-          const double m = d < 0.0 ? -d : d;
-          if (m == 0.0) {
-            count_path(PathCounter::kZeroDerivative);
-            v.status[l] = kZero;
-          } else if (!(m * 4000.0 <= 16000.5)) {
-            count_path(PathCounter::kDerivativeOutsideTable);
-            v.status[l] = kLiteral;
-          } else {
-            const double scaled = m * 4000.0;  // exact
-            v.index[l] = std::nearbyint(scaled);
-            if (std::fabs(scaled - v.index[l]) > kClearOfHalfway) {
-              count_path(PathCounter::kIndexNearHalfway);
-            }
-          }
-        }
-      }
-    }
-    if (v.status[l] != kActive) park_lane(v, l);
-  }
-}
-
-}  // namespace
-}  // namespace fast
-
-#endif  // LYAPUNOV_VECTOR_KERNEL_ONCE
 
 HWY_BEFORE_NAMESPACE();
 namespace fast {
