@@ -1,5 +1,5 @@
 // The vector kernel: groups of orbits followed side by side in double lanes, compiled once per
-// instruction set and picked at run time.
+// instruction set and picked at run time (kernel_choice.cc).
 //
 // Steps go in runs of a few passes over the sequence. The fast path of a run keeps its lanes in
 // registers and only collects flags: the orbit's double result hi is rounded to single directly,
@@ -20,8 +20,10 @@
 // followed are gathered into as few groups as they fill, so that finished lanes are not stepped
 // on in vain.
 
+// First: the instruction sets built for, and each one's entry point.
+#include "engine/fast/vector_kernel.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -34,17 +36,8 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/vector_kernel.cc"
-// Lanes are kept in arrays of vectors, which sizeless vector types do not allow.
-#ifndef HWY_DISABLED_TARGETS
-// Of the x86 instruction sets, only those the dispatch at the end of this file detects.
-#define HWY_DISABLED_TARGETS \
-  (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV | HWY_AVX3_DL)
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
 // The include order matters: foreach_target re-includes this file once per target.
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -653,111 +646,3 @@ void vector_orbit_kernel_here(const FastJob& job, const float* a, const float* b
 }  // namespace HWY_NAMESPACE
 }  // namespace fast
 HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace fast {
-namespace {
-
-// The kernels are picked here rather than through Highway's run-time library: loading that
-// library costs milliseconds of start-up (it measures its timer), far more than this test.
-using VectorKernel = void (*)(const FastJob&, const float*, const float*, std::size_t, float*,
-                              std::uint8_t*);
-
-struct TargetKernel {
-  std::int64_t target;
-  VectorKernel kernel;
-  bool (*supported)();
-};
-
-#if HWY_ARCH_X86
-// What each instruction set of Highway requires of the processor.
-bool avx3_supported() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-}
-// Not every compiler knows these two feature names for __builtin_cpu_supports: ask CPUID.
-bool f16c_and_lzcnt_supported() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & (1u << 29)) == 0) return false;
-  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
-}
-bool avx2_supported() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-         f16c_and_lzcnt_supported();
-}
-bool sse4_supported() {
-  return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
-         __builtin_cpu_supports("aes");
-}
-bool ssse3_supported() { return __builtin_cpu_supports("ssse3"); }
-#endif
-bool always_supported() { return true; }
-
-// The kernels built into this binary, best first.
-constexpr TargetKernel kBuiltKernels[] = {
-#if !HWY_ARCH_X86
-    // Elsewhere only the instruction set the whole build assumes.
-    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(vector_orbit_kernel_here), &always_supported},
-#else
-#if HWY_TARGETS & HWY_AVX3
-    {HWY_AVX3, &N_AVX3::vector_orbit_kernel_here, &avx3_supported},
-#endif
-#if HWY_TARGETS & HWY_AVX2
-    {HWY_AVX2, &N_AVX2::vector_orbit_kernel_here, &avx2_supported},
-#endif
-#if HWY_TARGETS & HWY_SSE4
-    {HWY_SSE4, &N_SSE4::vector_orbit_kernel_here, &sse4_supported},
-#endif
-#if HWY_TARGETS & HWY_SSSE3
-    {HWY_SSSE3, &N_SSSE3::vector_orbit_kernel_here, &ssse3_supported},
-#endif
-#if HWY_TARGETS & HWY_EMU128
-    {HWY_EMU128, &N_EMU128::vector_orbit_kernel_here, &always_supported},
-#endif
-#if HWY_TARGETS & HWY_SCALAR
-    {HWY_SCALAR, &N_SCALAR::vector_orbit_kernel_here, &always_supported},
-#endif
-#endif
-};
-
-// 0, or the only target a test allows.
-std::atomic<std::int64_t> restricted_to{0};
-
-const TargetKernel* chosen_kernel() {
-  static const TargetKernel* best = [] {
-    for (const TargetKernel& k : kBuiltKernels) {
-      if (k.supported()) return &k;
-    }
-    return static_cast<const TargetKernel*>(nullptr);
-  }();
-  const std::int64_t only = restricted_to.load(std::memory_order_relaxed);
-  if (only == 0) return best;
-  for (const TargetKernel& k : kBuiltKernels) {
-    if (k.target == only && k.supported()) return &k;
-  }
-  return best;
-}
-
-}  // namespace
-
-void vector_orbit_kernel(const FastJob& job, const float* a, const float* b, std::size_t count,
-                         float* exponents, std::uint8_t* needs_literal) {
-  chosen_kernel()->kernel(job, a, b, count, exponents, needs_literal);
-}
-
-std::int64_t vector_kernel_target() { return chosen_kernel()->target; }
-
-std::vector<KernelTarget> vector_kernel_targets() {
-  std::vector<KernelTarget> targets;
-  for (const TargetKernel& k : kBuiltKernels) {
-    if (k.supported()) targets.push_back(KernelTarget{k.target, hwy::TargetName(k.target)});
-  }
-  return targets;
-}
-
-// 0 lifts the restriction; any other target becomes the only one the kernel may use.
-void restrict_vector_kernel(std::int64_t target) { restricted_to.store(target); }
-
-}  // namespace fast
-#endif
