@@ -8,11 +8,14 @@
 #include "engine/log_table.h"
 #include "job/job.h"
 
+class PcxRowsAhead;
+
 class ScanSession {
  public:
   // Turns the console to the graphics screen, takes the log table from the heap (a refusal is
-  // run-time fault 203) and fills it, then rings the bell that marks the scan's start.
-  explicit ScanSession(std::chrono::milliseconds autosave_interval);
+  // run-time fault 203) and fills it, then rings the bell that marks the scan's start. The rows
+  // are coded into rows_ahead, which the caller keeps for the save after the scan.
+  ScanSession(std::chrono::milliseconds autosave_interval, PcxRowsAhead& rows_ahead);
   // Gives the table back, so that the picture file's buffer may take its place.
   ~ScanSession();
   ScanSession(const ScanSession&) = delete;
@@ -24,5 +27,6 @@ class ScanSession {
 
  private:
   std::chrono::milliseconds autosave_interval_;
+  PcxRowsAhead& rows_ahead_;
   LogTable* table_;
 };
