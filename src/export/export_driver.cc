@@ -37,10 +37,10 @@ bool names_a_job_file(const std::string& output, const JobFileNames& names) {
   return false;
 }
 
-bool write_picture_file_rows(const RowSink& take_row) {
+bool write_picture_file_rows(const PictureFileRows& picture, const RowSink& take_row) {
   std::vector<std::uint8_t> row(3 * kPictureFileWidth);
   for (std::uint32_t y = 0; y < kPictureFileHeight; ++y) {
-    picture_file_row(y, row.data());
+    picture.row(y, row.data());
     if (!take_row(row.data())) return false;
   }
   return true;
@@ -68,8 +68,9 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(platform::kExportJobFile, load_failure);
   }
   // A fresh render needs only the parameters; the picture file is read only to be exported.
+  PictureFileRows picture;
   if (!options.size) {
-    if (const auto failure = load_picture_file(names.picture_file)) {
+    if (const auto failure = picture.load(names.picture_file)) {
       return fail(platform::kExportJobFile, *failure);
     }
   }
@@ -91,7 +92,7 @@ int run_export(int argument_count, const char* const* arguments) {
     written =
         render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
   } else if (written) {
-    written = write_picture_file_rows(take_row);
+    written = write_picture_file_rows(picture, take_row);
   }
   written = written && png.finish();
   progress.finish();
