@@ -14,6 +14,7 @@
 #include "export/progress_bar.h"
 #include "job_files/job_files.h"
 #include "param_file/param_file.h"
+#include "platform/os/clock.h"
 #include "platform/os/exit_codes.h"
 #include "platform/os/file_failure.h"
 #include "platform/os/file_identity.h"
@@ -81,7 +82,7 @@ int run_export(int argument_count, const char* const* arguments) {
   if (const auto failure = output.create(options.output))
     return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
-  ProgressBar progress(size.height);
+  ProgressBar progress(size.height, platform::steady_clock());
   const RowSink take_row = [&](const std::uint8_t* rgb) {
     if (!png.write_row(rgb)) return false;
     progress.row_done();
