@@ -14,6 +14,7 @@
 #include "export/progress_bar.h"
 #include "job_files/job_files.h"
 #include "param_file/param_file.h"
+#include "platform/os/clock.h"
 #include "platform/os/exit_codes.h"
 #include "platform/os/file_failure.h"
 #include "platform/os/file_identity.h"
@@ -37,10 +38,10 @@ bool names_a_job_file(const std::string& output, const JobFileNames& names) {
   return false;
 }
 
-bool write_picture_file_rows(const RowSink& take_row) {
+bool write_picture_file_rows(const PictureFileRows& picture, const RowSink& take_row) {
   std::vector<std::uint8_t> row(3 * kPictureFileWidth);
   for (std::uint32_t y = 0; y < kPictureFileHeight; ++y) {
-    picture_file_row(y, row.data());
+    picture.row(y, row.data());
     if (!take_row(row.data())) return false;
   }
   return true;
@@ -68,8 +69,9 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(platform::kExportJobFile, load_failure);
   }
   // A fresh render needs only the parameters; the picture file is read only to be exported.
+  PictureFileRows picture;
   if (!options.size) {
-    if (const auto failure = load_picture_file(names.picture_file)) {
+    if (const auto failure = picture.load(names.picture_file)) {
       return fail(platform::kExportJobFile, *failure);
     }
   }
@@ -80,7 +82,7 @@ int run_export(int argument_count, const char* const* arguments) {
   if (const auto failure = output.create(options.output))
     return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
-  ProgressBar progress(size.height);
+  ProgressBar progress(size.height, platform::steady_clock());
   const RowSink take_row = [&](const std::uint8_t* rgb) {
     if (!png.write_row(rgb)) return false;
     progress.row_done();
@@ -91,7 +93,7 @@ int run_export(int argument_count, const char* const* arguments) {
     written =
         render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
   } else if (written) {
-    written = write_picture_file_rows(take_row);
+    written = write_picture_file_rows(picture, take_row);
   }
   written = written && png.finish();
   progress.finish();

@@ -1,20 +1,17 @@
 #include "export/picture_file_rows.h"
 
-#include <memory>
+#include <cassert>
 
 #include "pcx/pcx.h"
-#include "platform/card/emulated_card.h"
+#include "platform/card/video_bios.h"
 #include "platform/os/files.h"
 #include "vesa/vesa.h"
 
-namespace {
+PictureFileRows::~PictureFileRows() {
+  if (card_) platform::set_video_bios(nullptr);
+}
 
-// A card with the default settings, whatever LYAPUNOV_VBE asks of lyapunov's display.
-std::unique_ptr<platform::EmulatedCard> card;
-
-}  // namespace
-
-std::optional<platform::FileFailure> load_picture_file(const std::string& path) {
+std::optional<platform::FileFailure> PictureFileRows::load(const std::string& path) {
   // The reader paints nothing from a file it cannot open; the export says so instead.
   platform::FileSystem& files = platform::file_system();
   if (files.directory_exists(path)) {
@@ -23,8 +20,8 @@ std::optional<platform::FileFailure> load_picture_file(const std::string& path) 
   if (!files.open(path, platform::OpenMode::read)) {
     return platform::failure_of_latest_operation(path, "cannot open");
   }
-  card = std::make_unique<platform::EmulatedCard>(platform::CardSettings{});
-  platform::set_video_bios(card.get());
+  card_.emplace(platform::CardSettings{});
+  platform::set_video_bios(&*card_);
   // Not the file's fault, so told without its name.
   if (!vesa_init(kMode640x480TrueColour)) {
     return platform::FileFailure{"", "the emulated display card cannot set its mode", ""};
@@ -33,7 +30,8 @@ std::optional<platform::FileFailure> load_picture_file(const std::string& path) 
   return std::nullopt;
 }
 
-void picture_file_row(std::uint32_t y, std::uint8_t* rgb) {
+void PictureFileRows::row(std::uint32_t y, std::uint8_t* rgb) const {
+  assert(card_);
   std::uint8_t bytes[3 * kPictureFileWidth];
   vesa_get_row_bytes(static_cast<std::int32_t>(y), 0, kPictureFileWidth - 1, bytes);
   std::uint8_t red[kPictureFileWidth], green[kPictureFileWidth], blue[kPictureFileWidth];

@@ -43,13 +43,16 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
   return line;
 }
 
-ProgressBar::ProgressBar(std::uint32_t total_rows)
-    : shown_(platform::standard_error_is_terminal()), total_rows_(total_rows) {}
+ProgressBar::ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock)
+    : shown_(platform::standard_error_is_terminal()),
+      total_rows_(total_rows),
+      clock_(clock),
+      start_(clock.now()) {}
 
 void ProgressBar::row_done() {
   ++rows_done_;
   if (!shown_) return;
-  const Clock::time_point now = Clock::now();
+  const std::chrono::nanoseconds now = clock_.now();
   if (drawn_ && now - last_drawn_ < kRedrawInterval && rows_done_ < total_rows_) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // The line is drawn over in place; the erase takes away a longer line drawn before it.

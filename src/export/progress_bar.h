@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/clock.h"
+
 // The line shown after rows_done of total_rows (without the carriage return that starts it):
 // a bar of `bar_cells` cells, the share done and, once something is done, the time left as
 // rows so far predict it.
@@ -14,18 +16,19 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
 
 class ProgressBar {
  public:
-  explicit ProgressBar(std::uint32_t total_rows);
+  // The time so far is measured by clock, from now on.
+  ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock);
   // Another row is written; the line is redrawn at most ten times a second.
   void row_done();
   // Ends the line, so the shell's prompt starts on a line of its own.
   void finish();
 
  private:
-  using Clock = std::chrono::steady_clock;
   const bool shown_;
   const std::uint32_t total_rows_;
+  platform::MonotonicClock& clock_;
   std::uint32_t rows_done_ = 0;
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point last_drawn_{};
+  const std::chrono::nanoseconds start_;
+  std::chrono::nanoseconds last_drawn_{};
   bool drawn_ = false;
 };

@@ -36,8 +36,8 @@ class LeftColumnKept {
 }  // namespace
 
 Autosave::Autosave(JobFileNames names, std::chrono::milliseconds interval,
-                   platform::MonotonicClock& clock)
-    : names_(std::move(names)), interval_(interval), clock_(clock) {
+                   platform::MonotonicClock& clock, const PcxRowsAhead* rows_ahead)
+    : names_(std::move(names)), interval_(interval), clock_(clock), rows_ahead_(rows_ahead) {
   if (interval_.count() > 0) next_due_ = clock_.now() + interval_;
 }
 
@@ -48,7 +48,7 @@ void Autosave::checkpoint(const FractalParams& params) {
   // The next interval counts from this save's start: a kill loses at most one interval.
   next_due_ = now + interval_;
   const LeftColumnKept left_column;
-  if (auto save_failure = save_job_files(names_, params)) {
+  if (auto save_failure = save_job_files(names_, params, rows_ahead_)) {
     failure_ = std::move(save_failure);
   } else {
     ++saves_;

@@ -11,11 +11,15 @@
 #include "platform/os/file_failure.h"
 #include "record/fractal_params.h"
 
+class PcxRowsAhead;
+
 class Autosave {
  public:
   // Saves go to the given files once `interval` has passed since the construction (or the
-  // latest save), measured by `clock`. An interval of 0 or less saves nothing.
-  Autosave(JobFileNames names, std::chrono::milliseconds interval, platform::MonotonicClock& clock);
+  // latest save), measured by `clock`. An interval of 0 or less saves nothing. The picture takes
+  // the rows that rows_ahead (when given) has coded by then.
+  Autosave(JobFileNames names, std::chrono::milliseconds interval, platform::MonotonicClock& clock,
+           const PcxRowsAhead* rows_ahead = nullptr);
 
   // The scan's checkpoint: saves when the interval is up. A save that fails leaves the job's
   // previous files as they were and the scan goes on; the save at the end of the run tells.
@@ -30,6 +34,7 @@ class Autosave {
   JobFileNames names_;
   std::chrono::nanoseconds interval_;
   platform::MonotonicClock& clock_;
+  const PcxRowsAhead* rows_ahead_;
   std::chrono::nanoseconds next_due_{};
   int saves_ = 0;
   std::optional<platform::FileFailure> failure_;

@@ -6,6 +6,7 @@
 #include "job/run_outcome.h"
 #include "job/scan_session.h"
 #include "job/start_up.h"
+#include "pcx/pcx_rows_ahead.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal_console.h"
 #include "platform/console/terminal_note.h"
@@ -28,9 +29,10 @@ int end_for_setting(const std::string& refusal) {
 }
 
 // The files a key leaves: the view keeps the picture as saved, without the save's marks.
-std::optional<platform::FileFailure> save_at_end_of_scan(platform::LiveView& view, const Job& job) {
+std::optional<platform::FileFailure> save_at_end_of_scan(platform::LiveView& view, const Job& job,
+                                                         const PcxRowsAhead& rows_ahead) {
   view.hold_picture();
-  return save_job_files(job.files, job.params);
+  return save_job_files(job.files, job.params, &rows_ahead);
 }
 
 int finish(platform::LiveView& view, const Job& job, Explorer& explorer, const StartedJob& start) {
@@ -75,9 +77,11 @@ int run_program(int argument_count, char** arguments) {
   Job job = started.job;
   // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
   Explorer explorer(view);
+  // The rows each scan codes for the picture file while it waits, kept for the save after it.
+  PcxRowsAhead rows_ahead;
   for (;;) {
-    ScanSession(settings->autosave_interval, view).scan(job);
-    if (const auto failure = save_at_end_of_scan(view, job))
+    ScanSession(settings->autosave_interval, view, rows_ahead).scan(job);
+    if (const auto failure = save_at_end_of_scan(view, job, rows_ahead))
       return end_for_job_file(view, *failure);
     NextView next = explorer.next_view(job);
     if (const auto* failure = std::get_if<platform::FileFailure>(&next))

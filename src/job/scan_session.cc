@@ -3,15 +3,16 @@
 #include "engine/scan.h"
 #include "engine/scan_progress.h"
 #include "job/autosave.h"
-#include "pcx/pcx.h"
+#include "pcx/pcx_rows_ahead.h"
 #include "platform/console/console.h"
 #include "platform/console/runtime_fault.h"
 #include "platform/os/clock.h"
 #include "platform/os/heap.h"
 #include "platform/view/live_view.h"
 
-ScanSession::ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view)
-    : autosave_interval_(autosave_interval), view_(view), table_(nullptr) {
+ScanSession::ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view,
+                         PcxRowsAhead& rows_ahead)
+    : autosave_interval_(autosave_interval), view_(view), rows_ahead_(rows_ahead), table_(nullptr) {
   platform::console().switch_to_bios_output();
   table_ = static_cast<LogTable*>(platform::heap_obtain(kLogTableBytes));
   build_log_table(*table_);
@@ -21,12 +22,14 @@ ScanSession::ScanSession(std::chrono::milliseconds autosave_interval, platform::
 ScanSession::~ScanSession() { platform::heap_return(table_); }
 
 void ScanSession::scan(Job& job) {
-  Autosave autosave(job.files, autosave_interval_, platform::steady_clock());
+  Autosave autosave(job.files, autosave_interval_, platform::steady_clock(), &rows_ahead_);
   // While the scan waits for rows, the rows it has finished are coded for the picture file.
-  pcx_forget_rows_ahead();
+  rows_ahead_.forget();
   ScanOptions options;
   options.log_table = table_;
-  options.hooks.idle_work = &pcx_code_row_ahead;
+  options.hooks.idle_work = [&rows = rows_ahead_](std::uint16_t finished) {
+    return rows.code_row_ahead(finished);
+  };
   options.hooks.checkpoint = [&autosave](const FractalParams& params) {
     autosave.checkpoint(params);
   };

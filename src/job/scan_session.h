@@ -9,11 +9,16 @@
 #include "job/job.h"
 #include "platform/view/live_view.h"
 
+class PcxRowsAhead;
+
 class ScanSession {
  public:
   // Turns the console to the graphics screen, takes the log table from the heap (a refusal is
-  // run-time fault 203) and fills it, then rings the bell that marks the scan's start.
-  ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view);
+  // run-time fault 203) and fills it, then rings the bell that marks the scan's start. The rows
+  // are coded into rows_ahead, which the caller keeps for the save after the scan; the view
+  // shows the progress and takes the pointer requests that end the scan.
+  ScanSession(std::chrono::milliseconds autosave_interval, platform::LiveView& view,
+              PcxRowsAhead& rows_ahead);
   // Gives the table back, so that the picture file's buffer may take its place.
   ~ScanSession();
   ScanSession(const ScanSession&) = delete;
@@ -26,5 +31,6 @@ class ScanSession {
  private:
   std::chrono::milliseconds autosave_interval_;
   platform::LiveView& view_;
+  PcxRowsAhead& rows_ahead_;
   LogTable* table_;
 };

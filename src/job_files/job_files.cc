@@ -111,7 +111,8 @@ std::optional<FileFailure> job_files_can_be_saved(const JobFileNames& names) {
   return std::nullopt;
 }
 
-std::optional<FileFailure> save_job_files(const JobFileNames& names, const FractalParams& params) {
+std::optional<FileFailure> save_job_files(const JobFileNames& names, const FractalParams& params,
+                                          const PcxRowsAhead* rows_ahead) {
   platform::FileSystem& files = platform::file_system();
   const std::string parameter_stage = names.parameter_file + kStagingSuffix;
   const std::string picture_stage = names.picture_file + kStagingSuffix;
@@ -127,7 +128,9 @@ std::optional<FileFailure> save_job_files(const JobFileNames& names, const Fract
   // both are checked before either is replaced.
   std::optional<FileFailure> picture_failure = target_is_replaceable(names.picture_file);
   const bool picture_staged = !picture_failure;
-  if (picture_staged) picture_failure = pcx_save(0, 0, kLastColumn, kLastRow, picture_stage);
+  if (picture_staged) {
+    picture_failure = pcx_save(0, 0, kLastColumn, kLastRow, picture_stage, rows_ahead);
+  }
   // The parameter file's failure is told first, as it was written first.
   if (parameters.end(&parameter_failure) != 0) {
     return staging_failure(parameter_failure, names.parameter_file,

@@ -7,6 +7,8 @@
 #include "platform/os/file_failure.h"
 #include "record/fractal_params.h"
 
+class PcxRowsAhead;
+
 struct JobFileNames {
   std::string parameter_file;  // the job name + ".dta", as the file layer uses it
   std::string picture_file;    // the job name + ".pcx"
@@ -30,9 +32,11 @@ std::optional<platform::FileFailure> job_files_can_be_saved(const JobFileNames& 
 // target, and only then renames them into place: the picture first, the parameter file second.
 // A crash at any moment leaves a picture holding at least every pixel the parameter file claims
 // done; a failure leaves both previous files as they were. Returns the failure, naming the job
-// file (never its staging file), and nothing when both are in place.
+// file (never its staging file), and nothing when both are in place. The picture takes the rows
+// that rows_ahead (when given) coded while the scan waited.
 std::optional<platform::FileFailure> save_job_files(const JobFileNames& names,
-                                                    const FractalParams& params);
+                                                    const FractalParams& params,
+                                                    const PcxRowsAhead* rows_ahead = nullptr);
 
 // Writes the parameter file alone, through a staging file beside it: a new job's, whose picture
 // does not exist yet. Returns the failure, naming the file, and nothing when it is in place.

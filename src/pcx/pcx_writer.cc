@@ -19,7 +19,8 @@ constexpr std::uint8_t kRowMarkGrey = 250;
 }  // namespace
 
 std::optional<platform::FileFailure> pcx_save(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
-                                              std::uint16_t y2, const std::string& path) {
+                                              std::uint16_t y2, const std::string& path,
+                                              const PcxRowsAhead* rows_ahead) {
   // The rows are held in lines indexed by the absolute column, 1024 of them.
   assert(x1 <= x2 && x2 < kPlaneRowBytes && y1 <= y2);
   const PcxHeapBuffer buffer;
@@ -34,7 +35,7 @@ std::optional<platform::FileFailure> pcx_save(std::uint16_t x1, std::uint16_t y1
   std::array<std::uint8_t, 3 * kPlaneRowBytes> row_pixels;
   std::array<std::array<std::uint8_t, kPlaneRowBytes>, 3> line_planes;
   const std::size_t width = std::size_t{x2} - x1 + 1;
-  const bool whole_rows = x1 == 0 && x2 == kRowAheadWidth - 1;
+  const bool rows_coded_ahead = rows_ahead != nullptr && x1 == 0 && x2 == kRowAheadWidth - 1;
   // Even when the file is lost the whole rectangle is read and marked, as the user expects.
   for (unsigned y = y1; y <= y2; ++y) {
     const auto row = static_cast<std::int32_t>(y);
@@ -43,8 +44,8 @@ std::optional<platform::FileFailure> pcx_save(std::uint16_t x1, std::uint16_t y1
     // planes.
     const std::uint8_t* coded = nullptr;
     std::size_t coded_count = 0;
-    if (whole_rows &&
-        pcx_coded_ahead(static_cast<std::uint16_t>(y), row_pixels.data(), coded, coded_count)) {
+    if (rows_coded_ahead &&
+        rows_ahead->coded(static_cast<std::uint16_t>(y), row_pixels.data(), coded, coded_count)) {
       stream.put_coded(coded, coded_count);
     } else {
       vesa_bytes_to_planes(row_pixels.data(), width, &line_planes[0][x1], &line_planes[1][x1],

@@ -3,10 +3,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+
 #include "export_fixture.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -32,6 +37,82 @@ TEST(ProgressBarTest, LineShowsTheShareDoneAndTheTimeLeft) {
   for (const Case& c : cases) {
     EXPECT_EQ(progress_line(c.done, c.total, c.seconds, c.cells), c.line);
   }
+}
+
+// This process's standard error led to the slave side of a pseudo-terminal while it lives, so
+// that a bar made meanwhile is shown; shown() puts standard error back and reads the master.
+class StandardErrorOnATerminal {
+ public:
+  StandardErrorOnATerminal() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(slave_, STDERR_FILENO);
+  }
+  ~StandardErrorOnATerminal() {
+    put_back();
+    if (master_ >= 0) ::close(master_);
+  }
+  bool ready() const { return saved_ >= 0; }
+
+  std::string shown() {
+    put_back();
+    // With every slave descriptor closed the master hands out what is left, then fails.
+    std::string text;
+    char buffer[4096];
+    for (pollfd wait{master_, POLLIN, 0}; ::poll(&wait, 1, 5000) > 0;) {
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  void put_back() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+  }
+
+  int master_ = -1, slave_ = -1, saved_ = -1;
+};
+
+// The time so far as the bar's clock tells it, and a redraw at most every 100 ms but always for
+// the last row.
+TEST(ProgressBarTest, TimeLeftFollowsTheClockAndRedrawsAreSpaced) {
+  struct Step {
+    int advance_ms;     // before the row is done
+    const char* shown;  // the line drawn for the row; empty for none
+  };
+  const Step steps[] = {
+      {10000, "[###...........................]  12 %  row 1 of 8, 1 min 10 s left"},
+      {99, ""},
+      {1, "[###########...................]  37 %  row 3 of 8, 17 s left"},
+      {7200000, "[###############...............]  50 %  row 4 of 8, 2 h 00 min left"},
+      {0, ""},
+      {0, ""},
+      {50, ""},
+      {0, "[##############################] 100 %  row 8 of 8"},
+  };
+  testing_support::FakeClock clock;
+  StandardErrorOnATerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  std::string expected;
+  {
+    ProgressBar bar(std::size(steps), clock);
+    for (const Step& step : steps) {
+      clock.advance(std::chrono::milliseconds(step.advance_ms));
+      bar.row_done();
+      if (*step.shown != '\0') expected += std::string("\r") + step.shown + "\x1b[K";
+    }
+    bar.finish();
+  }
+  expected += "\r\n";  // the terminal's own ending of the last line
+  EXPECT_EQ(terminal.shown(), expected);
 }
 
 // Standard error on a terminal: the slave side of a pseudo-terminal that the test reads.

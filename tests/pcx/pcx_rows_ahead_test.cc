@@ -1,5 +1,7 @@
 // Rows coded ahead: a save that takes them writes the very file a save without them writes,
 // rows that changed after they were coded are coded afresh, and only finished rows are coded.
+#include "pcx/pcx_rows_ahead.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,16 +22,13 @@ class RowsAheadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
-    pcx_forget_rows_ahead();
     paint(kFullScreen, fixture_colour);
   }
-  void TearDown() override { pcx_forget_rows_ahead(); }
 
   // The file of the screen as it is now, saved without anything coded ahead. The save's row
   // marks are painted over again, so that the screen is as before.
   std::string plain_save(const Rect& rect) {
     const std::vector<Rgb> before = read_screen(rect);
-    pcx_forget_rows_ahead();
     pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "PLAIN.pcx");
     std::size_t i = 0;
     paint(rect, [&](int, int) { return before[i++]; });
@@ -37,9 +36,11 @@ class RowsAheadTest : public ::testing::Test {
   }
 
   void code_rows_ahead(std::uint16_t finished_rows) {
-    while (pcx_code_row_ahead(finished_rows)) {
+    while (rows.code_row_ahead(finished_rows)) {
     }
   }
+
+  PcxRowsAhead rows;
 
   testing_support::FakeHeap heap;
   testing_support::MemoryFileSystem files;
@@ -50,9 +51,9 @@ TEST_F(RowsAheadTest, ASaveWithRowsCodedAheadWritesTheSameFile) {
   for (const std::uint16_t finished : {std::uint16_t{1}, std::uint16_t{200}, std::uint16_t{480}}) {
     SCOPED_TRACE(finished);
     paint(kFullScreen, fixture_colour);
-    pcx_forget_rows_ahead();
+    rows.forget();
     code_rows_ahead(finished);
-    ASSERT_EQ(failure_text(pcx_save(0, 0, 639, 479, "AHEAD.pcx")), "");
+    ASSERT_EQ(failure_text(pcx_save(0, 0, 639, 479, "AHEAD.pcx", &rows)), "");
     EXPECT_TRUE(files.contents("AHEAD.pcx") == expected);
   }
 }
@@ -70,17 +71,21 @@ TEST_F(RowsAheadTest, RowsThatChangedAfterwardsAreCodedAfresh) {
   paint(kFullScreen, fixture_colour);
   code_rows_ahead(480);
   change_the_screen();
-  pcx_save(0, 0, 639, 479, "AHEAD.pcx");
+  pcx_save(0, 0, 639, 479, "AHEAD.pcx", &rows);
   EXPECT_TRUE(files.contents("AHEAD.pcx") == expected);
 }
 
 TEST_F(RowsAheadTest, OnlyFinishedRowsAreCodedOneAtATimeAndAtMostTheScreen) {
-  EXPECT_FALSE(pcx_code_row_ahead(0));
-  EXPECT_TRUE(pcx_code_row_ahead(2));
-  EXPECT_TRUE(pcx_code_row_ahead(2));
-  EXPECT_FALSE(pcx_code_row_ahead(2));
+  EXPECT_FALSE(rows.code_row_ahead(0));
+  EXPECT_TRUE(rows.code_row_ahead(2));
+  EXPECT_TRUE(rows.code_row_ahead(2));
+  EXPECT_FALSE(rows.code_row_ahead(2));
   code_rows_ahead(1000);
-  EXPECT_FALSE(pcx_code_row_ahead(1000));
+  EXPECT_FALSE(rows.code_row_ahead(1000));
+  // Forgotten, they are coded from the first row again.
+  rows.forget();
+  EXPECT_TRUE(rows.code_row_ahead(1));
+  EXPECT_FALSE(rows.code_row_ahead(1));
   // The rows are coded in a buffer of their own: no picture buffer is taken from the heap.
   EXPECT_EQ(heap.allocations(), 0);
 }
@@ -93,7 +98,7 @@ TEST_F(RowsAheadTest, APartOfTheScreenIsCodedAsAlways) {
                  << rect.x1 << "," << rect.y1 << " to " << rect.x2 << "," << rect.y2);
     const std::string expected = plain_save(rect);
     code_rows_ahead(480);
-    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "PART.pcx");
+    pcx_save(rect.x1, rect.y1, rect.x2, rect.y2, "PART.pcx", &rows);
     EXPECT_TRUE(files.contents("PART.pcx") == expected);
   }
 }

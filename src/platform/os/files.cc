@@ -20,15 +20,14 @@ std::string file_layer_name(std::string_view name) {
 
 namespace {
 
-std::string error_text(int error_number) { return std::strerror(error_number); }
-
-// The latest failure of any file operation; the program has one thread of file work.
-std::string latest_error = "no error";
-void note_failure() { latest_error = error_text(errno); }
+// The system's text for the failure errno tells of.
+std::string errno_text() { return std::strerror(errno); }
 
 class PosixFile : public RawFile {
  public:
-  explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
+  // latest_error is the opening file system's, which lives to the end of the process.
+  PosixFile(int descriptor, std::string& latest_error)
+      : descriptor_(descriptor), latest_error_(latest_error) {}
   ~PosixFile() override {
     if (syncing_.joinable()) syncing_.join();
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -110,7 +109,10 @@ class PosixFile : public RawFile {
   }
 
  private:
+  void note_failure() { latest_error_ = errno_text(); }
+
   int descriptor_;
+  std::string& latest_error_;
   std::thread syncing_;
   int sync_error_ = 0;  // of the sync on syncing_, read after the join
 };
@@ -186,10 +188,12 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  std::string last_error() const override { return latest_error; }
+  std::string last_error() const override { return latest_error_; }
 
  private:
-  static std::unique_ptr<RawFile> open_with(const std::string& name, int flags, mode_t mode) {
+  void note_failure() { latest_error_ = errno_text(); }
+
+  std::unique_ptr<RawFile> open_with(const std::string& name, int flags, mode_t mode) {
     const int descriptor = ::open(name.c_str(), flags, mode);
     if (descriptor < 0) {
       note_failure();
@@ -203,7 +207,7 @@ class PosixFileSystem : public FileSystem {
       note_failure();
       return nullptr;
     }
-    return std::make_unique<PosixFile>(descriptor);
+    return std::make_unique<PosixFile>(descriptor, latest_error_);
   }
 
   // A rename is durable only once the directory entry is on the disk too.
@@ -215,6 +219,9 @@ class PosixFileSystem : public FileSystem {
     ::fsync(descriptor);
     ::close(descriptor);
   }
+
+  // The latest failure of any file operation; the program has one thread of file work.
+  std::string latest_error_ = "no error";
 };
 
 FileSystem* replacement_file_system = nullptr;

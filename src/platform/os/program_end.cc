@@ -9,9 +9,10 @@
 namespace platform {
 namespace {
 
-// Not a vector: hooks also run from signal handlers.
+// At file scope because the fatal signals' handlers run the hooks (signals.cc), so both may be
+// read in a handler: a fixed list and a lock-free flag, neither of which allocates.
 HookList<16> hooks;
-std::atomic<bool> hooks_ran{false};
+std::atomic<bool> hooks_ran{false};  // the hooks run once, whether a handler or exit runs them
 
 }  // namespace
 

@@ -10,16 +10,22 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Written only with the signals blocked; read by the handler, which may run on any thread.
+// At file scope because the handler reads them, and it may run on any thread; written only
+// with the signals blocked.
 char removal_path[4096];
 volatile sig_atomic_t removal_armed = 0;
-bool handlers_installed = false;
 
 // Only async-signal-safe calls: unlink, then the default action of the same signal.
 void remove_and_end(int signal_number) {
   if (removal_armed) ::unlink(removal_path);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+}
+
+// Whether the handler is in place is the system's to tell: nothing here keeps it.
+bool handler_installed(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == remove_and_end;
 }
 
 sigset_t ending_signals() {
@@ -35,13 +41,11 @@ void remove_on_signal(const std::string& path) {
   const sigset_t set = ending_signals();
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &set, &previous);
-  if (!handlers_installed) {
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    action.sa_mask = set;
-    for (const int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
-    handlers_installed = true;
+  struct sigaction action {};
+  action.sa_handler = remove_and_end;
+  action.sa_mask = set;
+  for (const int signal_number : kEndingSignals) {
+    if (!handler_installed(signal_number)) sigaction(signal_number, &action, nullptr);
   }
   const std::size_t length =
       path.size() < sizeof removal_path - 1 ? path.size() : sizeof removal_path - 1;

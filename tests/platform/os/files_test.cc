@@ -109,6 +109,15 @@ TEST_F(PosixFilesTest, FailuresCarryTheSystemReason) {
   EXPECT_EQ(files.last_error(), "No such file or directory");
   EXPECT_EQ(files.create(path("no/such/dir/file")), nullptr);
   EXPECT_FALSE(files.rename(path("missing"), path("other")));
+  // The reason a file it opened gives is the file system's too.
+  auto full = files.open("/dev/full", platform::OpenMode::read_write);
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(full->write("x", 1));
+  EXPECT_EQ(files.last_error(), "No space left on device");
+  write_file("locked", "x");
+  chmod(path("locked").c_str(), 0444);
+  EXPECT_TRUE(files.is_read_only(path("locked")));
+  EXPECT_EQ(files.last_error(), "Permission denied");
 }
 
 TEST_F(PosixFilesTest, RenameReplacesTheTarget) {
