@@ -244,7 +244,8 @@ void TerminalConsole::decode_escape() {
   codes_.push_back(scan_code);
 }
 
-unsigned char TerminalConsole::wait_for_code() {
+unsigned char TerminalConsole::next_code(KeySources sources) {
+  const bool every_source = sources == KeySources::kEvery;
   for (;;) {
     // A break goes before the keys that were waiting when it came: they are discarded.
     handle_break();
@@ -253,9 +254,15 @@ unsigned char TerminalConsole::wait_for_code() {
       codes_.pop_front();
       return code;
     }
+    if (every_source) {
+      // A stop request is a key that no keyboard sent; it has no code of its own.
+      if (take_stop_key()) return 0;
+      if (view_input_ != nullptr && view_input_->key_waiting()) return view_input_->read_key();
+    }
     if (input_ended_) input_ended();
     read_available(kWaitSliceMs);
     decode();
+    if (every_source && view_input_ != nullptr) view_input_->poll();
   }
 }
 
@@ -295,7 +302,7 @@ std::string TerminalConsole::read_line() {
 std::string TerminalConsole::read_terminal_line() {
   std::string line;
   for (;;) {
-    const unsigned char code = wait_for_code();
+    const unsigned char code = next_code(KeySources::kTerminal);
     if (code == '\r' || code == '\n') {
       emit("\n");
       return line;
@@ -308,7 +315,7 @@ std::string TerminalConsole::read_terminal_line() {
       continue;
     }
     if (code == 0) {
-      wait_for_code();  // the scan code of a cursor or function key: no character
+      next_code(KeySources::kTerminal);  // a cursor or function key's scan code: no character
       continue;
     }
     if (code < ' ') continue;
@@ -349,7 +356,7 @@ std::string TerminalConsole::read_piped_line() {
 }
 
 bool TerminalConsole::key_pressed() {
-  // Between clock reads no new code can arrive (codes are decoded only here and in read_key);
+  // Between clock reads no new code can arrive (codes are decoded only here and in the reads);
   // a break or a stop request is seen at the next clock read, a few calls and well under a
   // millisecond later. The scan's key_test skips those calls altogether.
   if (++calls_since_clock_ < clock_stride_) return !codes_.empty();
@@ -390,21 +397,7 @@ bool TerminalConsole::look_for_key_now() {
 
 unsigned char TerminalConsole::read_key() {
   start();
-  for (;;) {
-    handle_break();
-    if (!codes_.empty()) {
-      const unsigned char code = codes_.front();
-      codes_.pop_front();
-      return code;
-    }
-    // A stop request is a key that no keyboard sent; it has no code of its own.
-    if (take_stop_key()) return 0;
-    if (view_input_ != nullptr && view_input_->key_waiting()) return view_input_->read_key();
-    if (input_ended_) input_ended();
-    read_available(kWaitSliceMs);
-    decode();
-    if (view_input_ != nullptr) view_input_->poll();
-  }
+  return next_code(KeySources::kEvery);
 }
 
 void TerminalConsole::discard_line_end_after_key(int wait_ms) {

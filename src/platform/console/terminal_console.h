@@ -53,8 +53,11 @@ class TerminalConsole : public Console {
   bool read_available(int timeout_ms);
   void decode();
   void decode_escape();
+  // Where a key may come from: the terminal alone (line input), or also a stop request (as
+  // code 0) and the view, which is kept going during the wait (a key read).
+  enum class KeySources { kTerminal, kEvery };
   // The next key code, waiting for one; at the end of the input the program ends.
-  unsigned char wait_for_code();
+  unsigned char next_code(KeySources sources);
   std::string read_terminal_line();
   std::string read_piped_line();
   [[noreturn]] void input_ended();
