@@ -8,7 +8,8 @@ namespace {
 using vesa_internal::Display;
 using vesa_internal::WindowFunction;
 
-// The one screen: set up by vesa_init, its window moved by vesa_set_bank.
+// The one screen: set up by vesa_init, its window moved by vesa_set_bank. File-scope because
+// the display calls, like the BIOS they stand on, take no screen: there is only one.
 Display the_display;
 
 namespace field = platform::mode_info_block;

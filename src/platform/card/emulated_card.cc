@@ -261,8 +261,8 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
 }
 
 EmulatedCard& emulated_card() {
-  // Kept to the end of the process: the system takes its megabytes back at exit faster than a
-  // destructor gives them back.
+  // The process's one card, which video_bios() hands out. Kept to the end of the process: the
+  // system takes its megabytes back at exit faster than a destructor gives them back.
   static EmulatedCard& card = *new EmulatedCard(configured_settings().value_or(CardSettings{}));
   return card;
 }

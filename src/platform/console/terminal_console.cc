@@ -333,7 +333,8 @@ void TerminalConsole::switch_to_bios_output() {
 }
 
 TerminalConsole& real_console() {
-  // Never destroyed: the program-end hooks may still use it while static objects go away.
+  // The process's one console on its one terminal. Never destroyed: the program-end hooks may
+  // still use it while static objects go away.
   static TerminalConsole* const console = new TerminalConsole(STDIN_FILENO, STDOUT_FILENO);
   return *console;
 }
