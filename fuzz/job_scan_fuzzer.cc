@@ -36,6 +36,8 @@ constexpr std::uint16_t kRowSamplePixels = 24;
 // Points of a row and of a column given to fast_exponents directly.
 constexpr std::size_t kSpreadPoints = 4;
 
+// Built once for every input: libFuzzer's entry point carries no context, and the table costs
+// more to build than an input to check.
 const LogTable& log_table() {
   static LogTable* table = [] {
     auto* t = new LogTable;
@@ -45,7 +47,8 @@ const LogTable& log_table() {
   return *table;
 }
 
-// The worker threads, kept from one input to the next; two or three of them.
+// The worker threads, kept from one input to the next (libFuzzer's entry point carries no
+// context); two or three of them.
 fast::RowComputer& row_computer(std::uint64_t choice) {
   static fast::RowComputer two(2), three(3);
   return choice % 2 == 0 ? two : three;

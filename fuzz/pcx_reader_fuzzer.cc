@@ -76,6 +76,8 @@ void load(const Rectangle& r, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Made once for every input, as libFuzzer's entry point carries no context: the display code
+  // reaches the card through video_bios().
   static platform::EmulatedCard card{platform::CardSettings{}};
   platform::set_video_bios(&card);
   FUZZ_CHECK(vesa_init(kMode640x480TrueColour));

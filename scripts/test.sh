@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs the whole test suite
 # twice (a regular build with warnings as errors, and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build), the engine and whole-program tests a third time under
-# ThreadSanitizer, every fuzz target for a fixed number of inputs, and builds and checks the
+# UndefinedBehaviorSanitizer build), the engine, whole-program and export tests a third time
+# under ThreadSanitizer, every fuzz target for a fixed number of inputs, and builds and checks the
 # Debian package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,8 +37,10 @@ run_suite "$top/build-test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 "$top/scripts/check-package.sh" "$top/build-test"
 passed=$((passed + 1))
 run_suite "$top/build-sanitize" "" -DCMAKE_BUILD_TYPE=Debug -DLYAPUNOV_SANITIZE=ON
-# The worker threads and everything around them, under ThreadSanitizer.
-run_suite "$top/build-tsan" '^(engine|e2e)$' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYAPUNOV_TSAN=ON
+# The worker threads and everything around them (the export renders on them too), under
+# ThreadSanitizer.
+run_suite "$top/build-tsan" '^(engine|e2e|export)$' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLYAPUNOV_TSAN=ON
 
 # Fuzz targets (clang's libFuzzer with the sanitizers), each for a short fixed number of inputs.
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \

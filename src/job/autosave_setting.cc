@@ -26,7 +26,8 @@ std::optional<std::int64_t> parse_autosave_setting(const char* value, std::strin
     well_formed = decimals > 0 && decimals <= 3;
     for (; decimals < 3; ++decimals) thousandths *= 10;
   }
-  if (!well_formed || at != text.size()) {
+  // The decimals must not carry the largest whole number past itself.
+  if (!well_formed || at != text.size() || whole * 1000 + thousandths > kLargestSeconds * 1000) {
     error = "LYAPUNOV_AUTOSAVE=" + text +
             ": expected a number of seconds from 0 to 1000000 (0: no saving during the scan)";
     return std::nullopt;

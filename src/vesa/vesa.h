@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::uint16_t kMode640x480TrueColour = 0x112;
+#include "platform/card/vbe_numbers.h"
+
+inline constexpr std::uint16_t kMode640x480TrueColour = platform::kVbeMode640x480x24;
 
 bool vesa_init(std::uint16_t mode);
 void vesa_set_bank(std::uint16_t bank);

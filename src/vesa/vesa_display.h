@@ -10,8 +10,6 @@
 
 namespace vesa_internal {
 
-inline constexpr std::size_t kInfoBlockBytes = 256;
-
 // The routine that positions the window: the mode's own window function, called directly,
 // or, when the mode offers none, our routine that goes through interrupt 10h.
 struct WindowFunction {
@@ -21,8 +19,8 @@ struct WindowFunction {
 
 struct Display {
   // Where the BIOS fills in its VbeInfoBlock and ModeInfoBlock.
-  std::array<std::uint8_t, kInfoBlockBytes> controller_info{};
-  std::array<std::uint8_t, kInfoBlockBytes> mode_info{};
+  std::array<std::uint8_t, platform::kVbeInfoBlockBytes> controller_info{};
+  std::array<std::uint8_t, platform::kVbeInfoBlockBytes> mode_info{};
   std::uint16_t bytes_per_line = 0;
   std::uint16_t window_granularity_kib = 0;
   std::uint8_t window_number = 0;  // 0 = window A, 1 = window B

@@ -8,28 +8,11 @@ namespace {
 using vesa_internal::Display;
 using vesa_internal::WindowFunction;
 
-// The one screen: set up by vesa_init, its window moved by vesa_set_bank.
+// The one screen: set up by vesa_init, its window moved by vesa_set_bank. File-scope because
+// the display calls, like the BIOS they stand on, take no screen: there is only one.
 Display the_display;
 
-constexpr std::uint16_t kReturnControllerInfo = 0x4F00;
-constexpr std::uint16_t kReturnModeInfo = 0x4F01;
-constexpr std::uint16_t kSetMode = 0x4F02;
-constexpr std::uint16_t kWindowControl = 0x4F05;
-constexpr std::uint8_t kSetWindowPosition = 0x00;  // BH of 4F05h
-
-// ModeInfoBlock fields that the setup uses.
-constexpr std::size_t kModeAttributes = 0x00;
-constexpr std::size_t kWinAAttributes = 0x02;
-constexpr std::size_t kWinBAttributes = 0x03;
-constexpr std::size_t kWinGranularity = 0x04;
-constexpr std::size_t kWinASegment = 0x08;
-constexpr std::size_t kWinBSegment = 0x0A;
-constexpr std::size_t kWinFuncPtr = 0x0C;
-constexpr std::size_t kBytesPerScanLine = 0x10;
-
-constexpr std::uint16_t kModeSupported = 0x0001;
-constexpr std::uint8_t kWindowReadable = 0x02;
-constexpr std::uint8_t kWindowWriteable = 0x04;
+namespace field = platform::mode_info_block;
 
 std::uint16_t mode_info_word(std::size_t offset) {
   const auto& mode_info = the_display.mode_info;
@@ -44,13 +27,14 @@ void vesa_window_by_interrupt(platform::BiosRegisters& registers) {
 // The window must start at every bank's first byte, so its step must divide 64 KiB; a step of
 // 0 would divide by zero.
 bool granularity_usable(std::uint16_t granularity) {
-  return granularity != 0 && 64 % granularity == 0;
+  return granularity != 0 && platform::kVbeWindowKib % granularity == 0;
 }
 
 // Pixels are read back through the same window, so it must be readable as well as writeable.
 bool chosen_window_readable() {
-  const std::size_t attributes = the_display.window_number == 0 ? kWinAAttributes : kWinBAttributes;
-  return (the_display.mode_info[attributes] & kWindowReadable) != 0;
+  const std::size_t attributes =
+      the_display.window_number == 0 ? field::kWinAAttributes : field::kWinBAttributes;
+  return (the_display.mode_info[attributes] & platform::kVbeWindowReadable) != 0;
 }
 
 }  // namespace
@@ -62,39 +46,40 @@ bool vesa_init(std::uint16_t mode) {
   Display& display = the_display;
 
   platform::BiosRegisters controller;
-  controller.ax = kReturnControllerInfo;
+  controller.ax = platform::kVbeReturnControllerInfo;
   controller.es_di = display.controller_info.data();
   bios.interrupt_10h(controller);
   if (controller.ax != platform::kVbeSuccess) return false;
 
   platform::BiosRegisters information;
-  information.ax = kReturnModeInfo;
+  information.ax = platform::kVbeReturnModeInfo;
   information.cx = mode;
   information.es_di = display.mode_info.data();
   bios.interrupt_10h(information);
 
-  display.bytes_per_line = mode_info_word(kBytesPerScanLine);
-  display.window_granularity_kib = mode_info_word(kWinGranularity);
+  display.bytes_per_line = mode_info_word(field::kBytesPerScanLine);
+  display.window_granularity_kib = mode_info_word(field::kWinGranularity);
 
-  if ((display.mode_info[kWinAAttributes] & kWindowWriteable) != 0) {
+  if ((display.mode_info[field::kWinAAttributes] & platform::kVbeWindowWriteable) != 0) {
     display.window_number = 0;
-    display.window_segment = mode_info_word(kWinASegment);
+    display.window_segment = mode_info_word(field::kWinASegment);
   } else {
     display.window_number = 1;
-    display.window_segment = mode_info_word(kWinBSegment);
+    display.window_segment = mode_info_word(field::kWinBSegment);
   }
 
-  const platform::FarPointer routine{mode_info_word(kWinFuncPtr), mode_info_word(kWinFuncPtr + 2)};
+  const platform::FarPointer routine{mode_info_word(field::kWinFuncPtr),
+                                     mode_info_word(field::kWinFuncPtr + 2)};
   display.window_function = routine.is_null() ? WindowFunction{routine, &vesa_window_by_interrupt}
                                               : WindowFunction{routine, nullptr};
 
   if (information.ax != platform::kVbeSuccess) return false;
-  if ((mode_info_word(kModeAttributes) & kModeSupported) == 0) return false;
+  if ((mode_info_word(field::kModeAttributes) & platform::kVbeModeSupported) == 0) return false;
   if (!granularity_usable(display.window_granularity_kib) || !chosen_window_readable())
     return false;
 
   platform::BiosRegisters set_mode;
-  set_mode.ax = kSetMode;
+  set_mode.ax = platform::kVbeSetMode;
   set_mode.bx = mode;
   bios.interrupt_10h(set_mode);
   if (set_mode.ax != platform::kVbeSuccess) return false;
@@ -108,12 +93,13 @@ void vesa_set_bank(std::uint16_t bank) {
   Display& display = the_display;
   if (bank == display.current_bank) return;
   display.current_bank = bank;
-  const std::uint32_t position =
-      (std::uint32_t{bank} * 64) / std::uint32_t{display.window_granularity_kib};
+  const std::uint32_t position = (std::uint32_t{bank} * platform::kVbeWindowKib) /
+                                 std::uint32_t{display.window_granularity_kib};
 
   platform::BiosRegisters registers;
-  registers.ax = kWindowControl;
-  registers.bx = static_cast<std::uint16_t>((kSetWindowPosition << 8) | display.window_number);
+  registers.ax = platform::kVbeWindowControl;
+  registers.bx =
+      static_cast<std::uint16_t>((platform::kVbeSetWindowPosition << 8) | display.window_number);
   registers.dx = static_cast<std::uint16_t>(position & 0xFFFF);
   if (display.window_function.own_routine != nullptr) {
     display.window_function.own_routine(registers);

@@ -9,8 +9,11 @@ namespace {
 
 using vesa_internal::display;
 
+// A bank is one window's worth of display memory.
+constexpr std::uint32_t kBankBytes = platform::kVbeWindowBytes;
+constexpr std::uint16_t kLastOffset = static_cast<std::uint16_t>(kBankBytes - 1);
 // The first byte of a pixel at which it no longer fits in the rest of its bank.
-constexpr std::uint16_t kFirstStraddlingOffset = 0xFFFE;
+constexpr std::uint16_t kFirstStraddlingOffset = static_cast<std::uint16_t>(kBankBytes - 2);
 
 // The linear address of the pixel's first byte, modulo 2^32.
 std::uint32_t pixel_address(std::int32_t x, std::int32_t y) {
@@ -23,8 +26,8 @@ std::uint32_t pixel_address(std::int32_t x, std::int32_t y) {
 void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8_t green,
                     std::uint8_t blue) {
   const std::uint32_t address = pixel_address(x, y);
-  const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
-  const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+  const std::uint16_t offset = static_cast<std::uint16_t>(address % kBankBytes);
+  const std::uint16_t bank = static_cast<std::uint16_t>(address / kBankBytes);
   const std::uint32_t packed = (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | blue;
   const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(packed & 0xFF),
                                  static_cast<std::uint8_t>((packed >> 8) & 0xFF),
@@ -41,17 +44,17 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
   // The pixel straddles two banks: the switch follows the last byte of the lower bank.
   const std::uint16_t next_bank = static_cast<std::uint16_t>(bank + 1);
   bios.write_byte(segment, offset, bytes[0]);
-  if (offset == 0xFFFF) vesa_set_bank(next_bank);
+  if (offset == kLastOffset) vesa_set_bank(next_bank);
   bios.write_byte(segment, static_cast<std::uint16_t>(offset + 1), bytes[1]);
-  if (offset == 0xFFFE) vesa_set_bank(next_bank);
+  if (offset == kFirstStraddlingOffset) vesa_set_bank(next_bank);
   bios.write_byte(segment, static_cast<std::uint16_t>(offset + 2), bytes[2]);
 }
 
 void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
                     std::uint8_t& blue) {
   const std::uint32_t address = pixel_address(x, y);
-  const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
-  const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+  const std::uint16_t offset = static_cast<std::uint16_t>(address % kBankBytes);
+  const std::uint16_t bank = static_cast<std::uint16_t>(address / kBankBytes);
   std::uint8_t bytes[3];
 
   vesa_set_bank(bank);
@@ -62,9 +65,9 @@ void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint
   } else {
     const std::uint16_t next_bank = static_cast<std::uint16_t>(bank + 1);
     bytes[0] = bios.read_byte(segment, offset);
-    if (offset == 0xFFFF) vesa_set_bank(next_bank);
+    if (offset == kLastOffset) vesa_set_bank(next_bank);
     bytes[1] = bios.read_byte(segment, static_cast<std::uint16_t>(offset + 1));
-    if (offset == 0xFFFE) vesa_set_bank(next_bank);
+    if (offset == kFirstStraddlingOffset) vesa_set_bank(next_bank);
     bytes[2] = bios.read_byte(segment, static_cast<std::uint16_t>(offset + 2));
   }
   red = bytes[2];
@@ -81,8 +84,8 @@ void vesa_get_row_bytes(std::int32_t y, std::int32_t x1, std::int32_t x2, std::u
   const std::uint32_t first_address = pixel_address(x1, y);
   for (std::size_t i = 0; i < count;) {
     const std::uint32_t address = first_address + 3u * static_cast<std::uint32_t>(i);
-    const std::uint16_t offset = static_cast<std::uint16_t>(address & 0xFFFF);
-    const std::uint16_t bank = static_cast<std::uint16_t>(address >> 16);
+    const std::uint16_t offset = static_cast<std::uint16_t>(address % kBankBytes);
+    const std::uint16_t bank = static_cast<std::uint16_t>(address / kBankBytes);
     std::uint8_t* pixel = bytes + 3 * i;
     if (offset >= kFirstStraddlingOffset) {
       vesa_get_pixel(x1 + static_cast<std::int32_t>(i), y, pixel[2], pixel[1], pixel[0]);

@@ -4,20 +4,23 @@
 
 namespace testing_support {
 
+using namespace platform;  // the VBE numbers
+namespace field = platform::mode_info_block;
+
 FakeBios::FakeBios() : memory(std::size_t{2} << 20, 0) {
-  set_mode_info_word(0x00, 0x001B);      // ModeAttributes: supported colour graphics mode
-  set_mode_info_byte(0x02, 0x07);        // WinAAttributes: present, readable, writeable
-  set_mode_info_byte(0x03, 0x00);        // WinBAttributes: absent
-  set_mode_info_word(0x04, 64);          // WinGranularity
-  set_mode_info_word(0x06, 64);          // WinSize
-  set_mode_info_word(0x08, kSegmentA);   // WinASegment
-  set_mode_info_word(0x0A, kSegmentB);   // WinBSegment
-  set_window_function(kWindowFunction);  // WinFuncPtr
-  set_mode_info_word(0x10, 1920);        // BytesPerScanLine
-  set_mode_info_word(0x12, 640);
-  set_mode_info_word(0x14, 480);
-  set_mode_info_byte(0x19, 24);
-  set_mode_info_byte(0x1B, 6);
+  set_mode_info_word(field::kModeAttributes, kVbeColourGraphicsMode | kVbeModeSupported);
+  set_mode_info_byte(field::kWinAAttributes, kVbeWindowReadWrite);
+  set_mode_info_byte(field::kWinBAttributes, 0);  // absent
+  set_mode_info_word(field::kWinGranularity, 64);
+  set_mode_info_word(field::kWinSize, kVbeWindowKib);
+  set_mode_info_word(field::kWinASegment, kSegmentA);
+  set_mode_info_word(field::kWinBSegment, kSegmentB);
+  set_window_function(kWindowFunction);
+  set_mode_info_word(field::kBytesPerScanLine, 1920);
+  set_mode_info_word(field::kXResolution, 640);
+  set_mode_info_word(field::kYResolution, 480);
+  set_mode_info_byte(field::kBitsPerPixel, 24);
+  set_mode_info_byte(field::kMemoryModel, kVbeDirectColour);
   platform::set_video_bios(this);
 }
 
@@ -29,8 +32,8 @@ void FakeBios::set_mode_info_word(std::size_t offset, std::uint16_t value) {
 }
 
 void FakeBios::set_window_function(platform::FarPointer routine) {
-  set_mode_info_word(0x0C, routine.offset);
-  set_mode_info_word(0x0E, routine.segment);
+  set_mode_info_word(field::kWinFuncPtr, routine.offset);
+  set_mode_info_word(field::kWinFuncPtr + 2, routine.segment);
 }
 
 std::uint16_t FakeBios::mode_info_word(std::size_t offset) const {
@@ -49,7 +52,8 @@ std::vector<FakeBios::Switch> FakeBios::switches() const {
   std::vector<Switch> result;
   for (const Event& event : events_) {
     const bool call = event.kind == Kind::kFarCall;
-    if ((call || event.kind == Kind::kInterrupt) && event.ax == 0x4F05 && (event.bx >> 8) == 0) {
+    if ((call || event.kind == Kind::kInterrupt) && event.ax == kVbeWindowControl &&
+        (event.bx >> 8) == kVbeSetWindowPosition) {
       result.push_back({call, static_cast<std::uint8_t>(event.bx & 0xFF), event.dx});
     }
   }
@@ -73,24 +77,26 @@ void FakeBios::interrupt_10h(platform::BiosRegisters& registers) {
   events_.push_back(registers_event(Kind::kInterrupt, registers));
   if (!has_vbe) return;
   switch (registers.ax) {
-    case 0x4F00:
-      if (registers.es_di != nullptr) std::memcpy(registers.es_di, "VESA", 4);
+    case kVbeReturnControllerInfo:
+      if (registers.es_di != nullptr) {
+        std::memcpy(registers.es_di, kVbeSignature, sizeof kVbeSignature);
+      }
       registers.ax = controller_status;
       break;
-    case 0x4F01:
+    case kVbeReturnModeInfo:
       if (registers.es_di != nullptr)
         std::memcpy(registers.es_di, mode_info.data(), mode_info.size());
       registers.ax = mode_info_status;
       break;
-    case 0x4F02:
+    case kVbeSetMode:
       registers.ax = set_mode_status;
       break;
-    case 0x4F05:
+    case kVbeWindowControl:
       move_window(registers);
-      registers.ax = platform::kVbeSuccess;
+      registers.ax = kVbeSuccess;
       break;
     default:
-      registers.ax = 0x014F;
+      registers.ax = kVbeFailed;
       break;
   }
 }
@@ -100,26 +106,27 @@ void FakeBios::far_call(platform::FarPointer routine, platform::BiosRegisters& r
   event.routine = routine;
   events_.push_back(event);
   // Only the mode's own window function moves the window.
-  if (routine.offset == mode_info_word(0x0C) && routine.segment == mode_info_word(0x0E) &&
-      !routine.is_null()) {
+  if (routine.offset == mode_info_word(field::kWinFuncPtr) &&
+      routine.segment == mode_info_word(field::kWinFuncPtr + 2) && !routine.is_null()) {
     move_window(registers);
   }
 }
 
 void FakeBios::move_window(const platform::BiosRegisters& registers) {
-  if ((registers.bx >> 8) == 0) window_position_[registers.bx & 1] = registers.dx;
+  if ((registers.bx >> 8) == kVbeSetWindowPosition)
+    window_position_[registers.bx & 1] = registers.dx;
 }
 
 bool FakeBios::address_of(std::uint16_t segment, std::uint16_t offset, std::size_t& address) const {
   int window = -1;
-  if (segment == mode_info_word(0x08)) {
+  if (segment == mode_info_word(field::kWinASegment)) {
     window = 0;
-  } else if (segment == mode_info_word(0x0A)) {
+  } else if (segment == mode_info_word(field::kWinBSegment)) {
     window = 1;
   }
   if (window < 0) return false;
-  address = std::size_t{window_position_[static_cast<std::size_t>(window)]} * mode_info_word(0x04) *
-                1024 +
+  address = std::size_t{window_position_[static_cast<std::size_t>(window)]} *
+                mode_info_word(field::kWinGranularity) * 1024 +
             offset;
   return address < memory.size();
 }

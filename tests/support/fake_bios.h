@@ -50,7 +50,7 @@ class FakeBios : public platform::VideoBios {
   std::uint16_t controller_status = platform::kVbeSuccess;
   std::uint16_t mode_info_status = platform::kVbeSuccess;
   std::uint16_t set_mode_status = platform::kVbeSuccess;
-  std::array<std::uint8_t, 256> mode_info{};
+  std::array<std::uint8_t, platform::kVbeInfoBlockBytes> mode_info{};
   void set_mode_info_byte(std::size_t offset, std::uint8_t value) { mode_info[offset] = value; }
   void set_mode_info_word(std::size_t offset, std::uint16_t value);
   void set_window_function(platform::FarPointer routine);

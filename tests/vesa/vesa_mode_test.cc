@@ -13,11 +13,11 @@ namespace {
 
 using testing_support::FakeBios;
 
-constexpr std::uint16_t kControllerInfo = 0x4F00;
-constexpr std::uint16_t kModeInfo = 0x4F01;
-constexpr std::uint16_t kSetMode = 0x4F02;
-constexpr std::uint16_t kWindowControl = 0x4F05;
-constexpr std::uint16_t kFailed = 0x014F;
+using namespace platform;  // the VBE numbers
+namespace field = platform::mode_info_block;
+
+constexpr std::uint16_t kOtherMode = 0x111;
+constexpr std::uint8_t kAbsent = 0;  // window attributes
 
 int far_calls(const FakeBios& bios) {
   int count = 0;
@@ -60,49 +60,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InitCase{"NoVbeLeavesAxAt4F00",
                  [](FakeBios& b) { b.has_vbe = false; },
-                 {kControllerInfo},
+                 {kVbeReturnControllerInfo},
                  0,
                  false},
         InitCase{"ControllerInfoFails",
-                 [](FakeBios& b) { b.controller_status = kFailed; },
-                 {kControllerInfo},
+                 [](FakeBios& b) { b.controller_status = kVbeFailed; },
+                 {kVbeReturnControllerInfo},
                  0,
                  false},
         InitCase{"ModeInfoFails",
-                 [](FakeBios& b) { b.mode_info_status = kFailed; },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) { b.mode_info_status = kVbeFailed; },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false},
         InitCase{"ModeNotSupported",
-                 [](FakeBios& b) { b.set_mode_info_word(0x00, 0x001A); },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) {
+                   b.set_mode_info_word(field::kModeAttributes, kVbeColourGraphicsMode);
+                 },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false},
         InitCase{"SetModeFails",
-                 [](FakeBios& b) { b.set_mode_status = kFailed; },
-                 {kControllerInfo, kModeInfo, kSetMode},
+                 [](FakeBios& b) { b.set_mode_status = kVbeFailed; },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo, kVbeSetMode},
                  0,
                  false},
-        InitCase{"Succeeds", [](FakeBios&) {}, {kControllerInfo, kModeInfo, kSetMode}, 1, true},
+        InitCase{"Succeeds",
+                 [](FakeBios&) {},
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo, kVbeSetMode},
+                 1,
+                 true},
         // Modes the banking cannot serve are refused before the mode is set.
         InitCase{"GranularityZero",
-                 [](FakeBios& b) { b.set_mode_info_word(0x04, 0); },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) { b.set_mode_info_word(field::kWinGranularity, 0); },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false},
         InitCase{"GranularityNotDividing64K",
-                 [](FakeBios& b) { b.set_mode_info_word(0x04, 24); },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) { b.set_mode_info_word(field::kWinGranularity, 24); },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false},
         InitCase{"GranularityAbove64K",
-                 [](FakeBios& b) { b.set_mode_info_word(0x04, 128); },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) { b.set_mode_info_word(field::kWinGranularity, 128); },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false},
         InitCase{"WriteableWindowNotReadable",
-                 [](FakeBios& b) { b.set_mode_info_byte(0x02, 0x05); },
-                 {kControllerInfo, kModeInfo},
+                 [](FakeBios& b) {
+                   b.set_mode_info_byte(field::kWinAAttributes,
+                                        kVbeWindowPresent | kVbeWindowWriteable);
+                 },
+                 {kVbeReturnControllerInfo, kVbeReturnModeInfo},
                  0,
                  false}),
     [](const ::testing::TestParamInfo<InitCase>& test_info) {
@@ -111,18 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VesaInit, PassesTheModeAndBuffersAsTheBiosExpects) {
   FakeBios bios;
-  ASSERT_TRUE(vesa_init(0x0111));
+  ASSERT_TRUE(vesa_init(kOtherMode));
   const std::vector<FakeBios::Event>& events = bios.events();
   ASSERT_GE(events.size(), 3u);
   // 4F00h gets a buffer not preset to ask for the longer VBE 2.0 block.
   EXPECT_TRUE(events[0].buffer_given);
-  EXPECT_NE(std::string(events[0].buffer_head.begin(), events[0].buffer_head.end()), "VBE2");
-  EXPECT_EQ(events[1].ax, kModeInfo);
-  EXPECT_EQ(events[1].cx, 0x0111);
+  EXPECT_NE(std::string(events[0].buffer_head.begin(), events[0].buffer_head.end()),
+            std::string(kVbe2Signature, sizeof kVbe2Signature));
+  EXPECT_EQ(events[1].ax, kVbeReturnModeInfo);
+  EXPECT_EQ(events[1].cx, kOtherMode);
   EXPECT_TRUE(events[1].buffer_given);
   // The mode goes to 4F02h unchanged: the BIOS clears display memory, the window is used.
-  EXPECT_EQ(events[2].ax, kSetMode);
-  EXPECT_EQ(events[2].bx, 0x0111);
+  EXPECT_EQ(events[2].ax, kVbeSetMode);
+  EXPECT_EQ(events[2].bx, kOtherMode);
 }
 
 TEST(VesaInit, AlwaysMovesTheWindowToBankZeroEvenWhenItIsThoughtToBeThere) {
@@ -150,8 +160,8 @@ class VesaWindowChoiceTest : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(VesaWindowChoiceTest, WritesReadsAndSwitchesThroughTheChosenWindow) {
   const WindowCase& c = GetParam();
   FakeBios bios;
-  bios.set_mode_info_byte(0x02, c.win_a_attributes);
-  bios.set_mode_info_byte(0x03, c.win_b_attributes);
+  bios.set_mode_info_byte(field::kWinAAttributes, c.win_a_attributes);
+  bios.set_mode_info_byte(field::kWinBAttributes, c.win_b_attributes);
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
   ASSERT_EQ(bios.switches().size(), 1u);
   EXPECT_EQ(bios.switches()[0].window, c.window);
@@ -175,10 +185,11 @@ TEST_P(VesaWindowChoiceTest, WritesReadsAndSwitchesThroughTheChosenWindow) {
   EXPECT_EQ(blue, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(WinAAttributes, VesaWindowChoiceTest,
-                         ::testing::Values(WindowCase{0x07, 0x00, 0, FakeBios::kSegmentA},
-                                           WindowCase{0x07, 0x07, 0, FakeBios::kSegmentA},
-                                           WindowCase{0x03, 0x07, 1, FakeBios::kSegmentB}));
+INSTANTIATE_TEST_SUITE_P(
+    WinAAttributes, VesaWindowChoiceTest,
+    ::testing::Values(WindowCase{kVbeWindowReadWrite, kAbsent, 0, FakeBios::kSegmentA},
+                      WindowCase{kVbeWindowReadWrite, kVbeWindowReadWrite, 0, FakeBios::kSegmentA},
+                      WindowCase{kVbeWindowReadOnly, kVbeWindowReadWrite, 1, FakeBios::kSegmentB}));
 
 struct RoutineCase {
   platform::FarPointer win_func_ptr;
@@ -209,14 +220,14 @@ TEST_P(VesaWindowFunctionTest, EverySwitchTakesTheSameRoute) {
     EXPECT_EQ(event.routine.offset, c.win_func_ptr.offset);
   }
   const std::vector<std::uint16_t> functions = bios.interrupt_functions();
-  const auto interrupt_switches = std::count(functions.begin(), functions.end(), kWindowControl);
+  const auto interrupt_switches = std::count(functions.begin(), functions.end(), kVbeWindowControl);
   EXPECT_EQ(interrupt_switches, c.by_far_call ? 0 : 4);
   EXPECT_EQ(far_calls(bios), c.by_far_call ? 4 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WinFuncPtr, VesaWindowFunctionTest,
                          ::testing::Values(RoutineCase{{0x0000, 0x0000}, false},
-                                           RoutineCase{{0x5678, 0xC000}, true},
+                                           RoutineCase{FakeBios::kWindowFunction, true},
                                            RoutineCase{{0x1234, 0x0000}, true},
                                            RoutineCase{{0x0000, 0xC000}, true}));
 
@@ -231,7 +242,7 @@ class VesaBankPositionTest : public ::testing::TestWithParam<PositionCase> {};
 TEST_P(VesaBankPositionTest, CountsTheBankInGranularityUnitsOnce) {
   const PositionCase& c = GetParam();
   FakeBios bios;
-  bios.set_mode_info_word(0x04, c.granularity);
+  bios.set_mode_info_word(field::kWinGranularity, c.granularity);
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
   vesa_set_bank(3);
   bios.clear_events();

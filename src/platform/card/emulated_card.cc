@@ -1,8 +1,6 @@
 #include "platform/card/emulated_card.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,31 +18,10 @@ void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
   }
 }
 
-constexpr std::uint16_t kStatusSuccess = 0x004F;
-constexpr std::uint16_t kStatusFailed = 0x014F;
-
-constexpr std::uint16_t kReturnControllerInfo = 0x4F00;
-constexpr std::uint16_t kReturnModeInfo = 0x4F01;
-constexpr std::uint16_t kSetMode = 0x4F02;
-constexpr std::uint16_t kWindowControl = 0x4F05;
-
-constexpr std::uint16_t kMode640x480x24 = 0x112;
-constexpr std::uint16_t kModeKeepMemory = 0x8000;  // 4F02h: do not clear display memory
-constexpr std::uint16_t kModeLinear = 0x4000;      // 4F02h: linear frame buffer (not offered)
-
-constexpr std::uint16_t kVbeVersion = 0x0102;
+// Where the ROM holds the OEM string and the mode list that the VbeInfoBlock points to.
 constexpr std::uint16_t kOemStringOffset = 0x0100;
 constexpr std::uint16_t kModeListOffset = 0x0140;
 constexpr char kOemString[] = "Lyapunov emulated VBE card";
-
-constexpr std::size_t kInfoBlockBytes = 256;
-
-// Window attributes: bit 0 window present, bit 1 readable, bit 2 writeable.
-constexpr std::uint8_t kWindowReadWrite = 0x07;
-constexpr std::uint8_t kWindowReadOnly = 0x03;
-// Mode attributes: bit 0 supported, bit 1 extended information, bit 3 colour, bit 4 graphics.
-constexpr std::uint16_t kModeAttributesUnsupported = 0x001A;
-constexpr std::uint16_t kModeSupported = 0x0001;
 
 void put_byte(std::uint8_t* block, std::size_t offset, std::uint8_t value) {
   block[offset] = value;
@@ -60,98 +37,6 @@ void put_far_pointer(std::uint8_t* block, std::size_t offset, FarPointer pointer
   put_word(block, offset + 2, pointer.segment);
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// A decimal number made of digits only, within [low, high].
-bool parse_number(std::string_view text, std::uint32_t low, std::uint32_t high,
-                  std::uint32_t& value) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [stop, status] = std::from_chars(text.data(), end, value);
-  return status == std::errc() && stop == end && value >= low && value <= high;
-}
-
-std::string quoted(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() + 2);
-  result += '"';
-  result.append(text.data(), text.size());
-  result += '"';
-  return result;
-}
-
-// Applies one item to settings; returns false with error set when it is malformed.
-bool apply_item(std::string_view item, CardSettings& settings, std::string& error) {
-  const std::size_t equals = item.find('=');
-  const std::string_view key = item.substr(0, equals);
-  const std::string_view value =
-      equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
-  const bool has_value = equals != std::string_view::npos;
-
-  if (!has_value) {
-    if (item == "none") {
-      settings.has_vbe = false;
-    } else if (item == "no112") {
-      settings.supports_mode_112h = false;
-    } else if (item == "setfail") {
-      settings.set_mode_fails = true;
-    } else {
-      error = "unknown item " + quoted(item);
-      return false;
-    }
-    return true;
-  }
-
-  std::uint32_t number = 0;
-  if (key == "granularity") {
-    if (value == "4" || value == "16" || value == "64") {
-      parse_number(value, 4, 64, number);
-    } else {
-      error = "granularity must be 4, 16 or 64 (KiB), not " + quoted(value);
-      return false;
-    }
-    settings.granularity_kib = static_cast<std::uint16_t>(number);
-  } else if (key == "window") {
-    if (value == "A" || value == "a") {
-      settings.writable_window_b = false;
-    } else if (value == "B" || value == "b") {
-      settings.writable_window_b = true;
-    } else {
-      error = "window must be A or B, not " + quoted(value);
-      return false;
-    }
-  } else if (key == "winfunc") {
-    if (value == "direct") {
-      settings.window_function_null = false;
-    } else if (value == "null") {
-      settings.window_function_null = true;
-    } else {
-      error = "winfunc must be direct or null, not " + quoted(value);
-      return false;
-    }
-  } else if (key == "pitch") {
-    if (!parse_number(value, 1920, 65535, number)) {
-      error = "pitch must be a whole number of bytes from 1920 to 65535, not " + quoted(value);
-      return false;
-    }
-    settings.bytes_per_line = static_cast<std::uint16_t>(number);
-  } else if (key == "memory") {
-    if (!parse_number(value, 64, 65536, number) || number % 64 != 0) {
-      error = "memory must be a multiple of 64 KiB from 64 to 65536, not " + quoted(value);
-      return false;
-    }
-    settings.memory_kib = number;
-  } else {
-    error = "unknown item " + quoted(item);
-    return false;
-  }
-  return true;
-}
-
 // The settings the program's card is made with. File-scope because the card is the one device
 // the display code reaches through video_bios(), made once, on first use.
 std::optional<CardSettings>& configured_settings() {
@@ -161,28 +46,6 @@ std::optional<CardSettings>& configured_settings() {
 
 }  // namespace
 
-bool parse_card_settings(std::string_view text, CardSettings& settings, std::string& error) {
-  CardSettings result;
-  if (trimmed(text).empty()) {
-    settings = result;
-    return true;
-  }
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view item = trimmed(text.substr(start, comma - start));
-    if (item.empty()) {
-      error = "empty item in " + quoted(text);
-      return false;
-    }
-    if (!apply_item(item, result, error)) return false;
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  settings = result;
-  return true;
-}
-
 void EmulatedCard::DisplayMemory::clear() {
   if (!clear_) std::memset(bytes_.get(), 0, size_);
   clear_ = true;
@@ -191,8 +54,8 @@ void EmulatedCard::DisplayMemory::clear() {
 EmulatedCard::EmulatedCard(const CardSettings& settings)
     : settings_(settings), memory_(std::size_t{settings.memory_kib} * 1024) {
   std::memcpy(rom_.data() + kOemStringOffset, kOemString, sizeof kOemString);
-  put_word(rom_.data(), kModeListOffset, kMode640x480x24);
-  put_word(rom_.data(), kModeListOffset + 2, 0xFFFF);
+  put_word(rom_.data(), kModeListOffset, kVbeMode640x480x24);
+  put_word(rom_.data(), kModeListOffset + 2, kVbeModeListEnd);
 }
 
 bool EmulatedCard::mode_112h_usable() const {
@@ -208,21 +71,22 @@ void EmulatedCard::interrupt_10h(BiosRegisters& registers) {
   // Without VBE the AH = 4Fh functions are unknown and AX comes back as it went in.
   if (!settings_.has_vbe) return;
   switch (registers.ax) {
-    case kReturnControllerInfo:
+    case kVbeReturnControllerInfo:
       controller_information(registers);
       break;
-    case kReturnModeInfo:
+    case kVbeReturnModeInfo:
       mode_information(registers);
       break;
-    case kSetMode:
+    case kVbeSetMode:
       set_mode(registers);
       break;
-    case kWindowControl:
+    case kVbeWindowControl:
       window_control(registers);
-      if (registers.ax == kStatusSuccess && (registers.bx >> 8) == 0) ++switches_by_interrupt_;
+      if (registers.ax == kVbeSuccess && (registers.bx >> 8) == kVbeSetWindowPosition)
+        ++switches_by_interrupt_;
       break;
     default:
-      if ((registers.ax >> 8) == 0x4F) registers.ax = kStatusFailed;
+      if ((registers.ax >> 8) == kVbeFunctionGroup) registers.ax = kVbeFailed;
       break;
   }
 }
@@ -234,103 +98,110 @@ void EmulatedCard::far_call(FarPointer routine, BiosRegisters& registers) {
     return;
   }
   window_control(registers);
-  if (registers.ax == kStatusSuccess && (registers.bx >> 8) == 0) ++switches_by_far_call_;
+  if (registers.ax == kVbeSuccess && (registers.bx >> 8) == kVbeSetWindowPosition)
+    ++switches_by_far_call_;
 }
 
 void EmulatedCard::controller_information(BiosRegisters& registers) const {
   if (registers.es_di == nullptr) {
-    registers.ax = kStatusFailed;
+    registers.ax = kVbeFailed;
     return;
   }
+  namespace field = vbe_info_block;
   std::uint8_t* block = registers.es_di;
-  std::memset(block, 0, kInfoBlockBytes);
-  std::memcpy(block, "VESA", 4);
-  put_word(block, 0x04, kVbeVersion);
-  put_far_pointer(block, 0x06, FarPointer{kOemStringOffset, kCardRomSegment});
-  // 0Ah: capabilities, none (fixed 6-bit DAC).
-  put_far_pointer(block, 0x0E, FarPointer{kModeListOffset, kCardRomSegment});
-  put_word(block, 0x12, static_cast<std::uint16_t>(settings_.memory_kib / 64));
-  registers.ax = kStatusSuccess;
+  std::memset(block, 0, kVbeInfoBlockBytes);
+  std::memcpy(block + field::kSignature, kVbeSignature, sizeof kVbeSignature);
+  put_word(block, field::kVersion, kVbeVersion1_2);
+  put_far_pointer(block, field::kOemString, FarPointer{kOemStringOffset, kCardRomSegment});
+  // Capabilities: none (fixed 6-bit DAC).
+  put_far_pointer(block, field::kVideoModes, FarPointer{kModeListOffset, kCardRomSegment});
+  put_word(block, field::kTotalMemory,
+           static_cast<std::uint16_t>(settings_.memory_kib / kVbeWindowKib));
+  registers.ax = kVbeSuccess;
 }
 
 void EmulatedCard::mode_information(BiosRegisters& registers) const {
-  if (registers.es_di == nullptr || registers.cx != kMode640x480x24) {
-    registers.ax = kStatusFailed;
+  if (registers.es_di == nullptr || registers.cx != kVbeMode640x480x24) {
+    registers.ax = kVbeFailed;
     return;
   }
+  namespace field = mode_info_block;
   std::uint8_t* block = registers.es_di;
-  std::memset(block, 0, kInfoBlockBytes);
+  std::memset(block, 0, kVbeInfoBlockBytes);
   const bool window_b = settings_.writable_window_b;
   const std::uint32_t page_bytes = std::uint32_t{kPictureHeight} * settings_.bytes_per_line;
   const std::size_t pages = memory_.size() / page_bytes;
 
-  put_word(block, 0x00,
-           kModeAttributesUnsupported | (mode_112h_usable() ? kModeSupported : std::uint16_t{0}));
-  put_byte(block, 0x02, window_b ? kWindowReadOnly : kWindowReadWrite);  // WinAAttributes
-  put_byte(block, 0x03, window_b ? kWindowReadWrite : std::uint8_t{0});  // WinBAttributes
-  put_word(block, 0x04, settings_.granularity_kib);                      // WinGranularity
-  put_word(block, 0x06, 64);                                             // WinSize (KiB)
-  put_word(block, 0x08, kCardWindowSegment);                             // WinASegment
-  put_word(block, 0x0A, kCardWindowSegment);                             // WinBSegment
-  put_far_pointer(block, 0x0C, settings_.window_function_null ? FarPointer{} : kCardWindowFunction);
-  put_word(block, 0x10, settings_.bytes_per_line);  // BytesPerScanLine
-  put_word(block, 0x12, kPictureWidth);             // XResolution
-  put_word(block, 0x14, kPictureHeight);            // YResolution
-  put_byte(block, 0x16, 8);                         // XCharSize
-  put_byte(block, 0x17, 16);                        // YCharSize
-  put_byte(block, 0x18, 1);                         // NumberOfPlanes
-  put_byte(block, 0x19, 24);                        // BitsPerPixel
-  put_byte(block, 0x1A, 1);                         // NumberOfBanks
-  put_byte(block, 0x1B, 6);                         // MemoryModel: direct colour
-  put_byte(block, 0x1C, 0);                         // BankSize
-  put_byte(block, 0x1D,
+  put_word(block, field::kModeAttributes,
+           kVbeColourGraphicsMode | (mode_112h_usable() ? kVbeModeSupported : std::uint16_t{0}));
+  put_byte(block, field::kWinAAttributes, window_b ? kVbeWindowReadOnly : kVbeWindowReadWrite);
+  put_byte(block, field::kWinBAttributes, window_b ? kVbeWindowReadWrite : std::uint8_t{0});
+  put_word(block, field::kWinGranularity, settings_.granularity_kib);
+  put_word(block, field::kWinSize, kVbeWindowKib);
+  put_word(block, field::kWinASegment, kCardWindowSegment);
+  put_word(block, field::kWinBSegment, kCardWindowSegment);
+  put_far_pointer(block, field::kWinFuncPtr,
+                  settings_.window_function_null ? FarPointer{} : kCardWindowFunction);
+  put_word(block, field::kBytesPerScanLine, settings_.bytes_per_line);
+  put_word(block, field::kXResolution, kPictureWidth);
+  put_word(block, field::kYResolution, kPictureHeight);
+  put_byte(block, field::kXCharSize, 8);
+  put_byte(block, field::kYCharSize, 16);
+  put_byte(block, field::kNumberOfPlanes, 1);
+  put_byte(block, field::kBitsPerPixel, 24);
+  put_byte(block, field::kNumberOfBanks, 1);
+  put_byte(block, field::kMemoryModel, kVbeDirectColour);
+  put_byte(block, field::kBankSize, 0);
+  put_byte(block, field::kNumberOfImagePages,
            static_cast<std::uint8_t>(pages > 1 ? std::min<std::size_t>(pages - 1, 255) : 0));
-  put_byte(block, 0x1E, 1);   // Reserved, 1 by definition
-  put_byte(block, 0x1F, 8);   // RedMaskSize
-  put_byte(block, 0x20, 16);  // RedFieldPosition
-  put_byte(block, 0x21, 8);   // GreenMaskSize
-  put_byte(block, 0x22, 8);   // GreenFieldPosition
-  put_byte(block, 0x23, 8);   // BlueMaskSize
-  put_byte(block, 0x24, 0);   // BlueFieldPosition
-  put_byte(block, 0x25, 0);   // RsvdMaskSize
-  put_byte(block, 0x26, 0);   // RsvdFieldPosition
-  put_byte(block, 0x27, 0);   // DirectColorModeInfo
-  registers.ax = kStatusSuccess;
+  put_byte(block, field::kReserved, 1);
+  // Blue in the lowest byte, then green, then red; no reserved bits.
+  put_byte(block, field::kRedMaskSize, 8);
+  put_byte(block, field::kRedFieldPosition, 16);
+  put_byte(block, field::kGreenMaskSize, 8);
+  put_byte(block, field::kGreenFieldPosition, 8);
+  put_byte(block, field::kBlueMaskSize, 8);
+  put_byte(block, field::kBlueFieldPosition, 0);
+  put_byte(block, field::kRsvdMaskSize, 0);
+  put_byte(block, field::kRsvdFieldPosition, 0);
+  put_byte(block, field::kDirectColorModeInfo, 0);
+  registers.ax = kVbeSuccess;
 }
 
 void EmulatedCard::set_mode(BiosRegisters& registers) {
-  const std::uint16_t mode = registers.bx & static_cast<std::uint16_t>(~kModeKeepMemory);
-  if (settings_.set_mode_fails || mode != kMode640x480x24 || !mode_112h_usable() ||
-      (registers.bx & kModeLinear) != 0) {
-    registers.ax = kStatusFailed;
+  const std::uint16_t mode = registers.bx & static_cast<std::uint16_t>(~kVbeModeKeepMemory);
+  if (settings_.set_mode_fails || mode != kVbeMode640x480x24 || !mode_112h_usable() ||
+      (registers.bx & kVbeModeLinear) != 0) {
+    registers.ax = kVbeFailed;
     return;
   }
-  if ((registers.bx & kModeKeepMemory) == 0) {
+  if ((registers.bx & kVbeModeKeepMemory) == 0) {
     memory_.clear();
     write_count_ += memory_.size();
   }
   mode_set_ = true;
   window_position_ = {0, 0};
-  registers.ax = kStatusSuccess;
+  registers.ax = kVbeSuccess;
 }
 
 void EmulatedCard::window_control(BiosRegisters& registers) {
   const std::uint8_t function = static_cast<std::uint8_t>(registers.bx >> 8);
   const std::uint8_t window = static_cast<std::uint8_t>(registers.bx & 0xFF);
-  if (!mode_set_ || !window_exists(window) || function > 1) {
-    registers.ax = kStatusFailed;
+  if (!mode_set_ || !window_exists(window) ||
+      (function != kVbeSetWindowPosition && function != kVbeGetWindowPosition)) {
+    registers.ax = kVbeFailed;
     return;
   }
-  if (function == 0) {
+  if (function == kVbeSetWindowPosition) {
     window_position_[window] = registers.dx;
   } else {
     registers.dx = window_position_[window];
   }
-  registers.ax = kStatusSuccess;
+  registers.ax = kVbeSuccess;
 }
 
 std::uint8_t* EmulatedCard::window_byte(std::uint16_t segment, std::uint32_t offset) {
-  if (segment != kCardWindowSegment || offset > 0xFFFF) return nullptr;
+  if (segment != kCardWindowSegment || offset >= kVbeWindowBytes) return nullptr;
   // Both windows lie at A000h; the writeable one serves reads and writes there.
   const std::uint8_t window = settings_.writable_window_b ? 1 : 0;
   const std::uint64_t address =
@@ -356,7 +227,7 @@ void EmulatedCard::read_block(std::uint16_t segment, std::uint16_t offset, std::
                               std::size_t count) {
   // Both ends inside the window and inside display memory: so is everything between them.
   const std::uint8_t* first = window_byte(segment, offset);
-  if (count > 0 && first != nullptr && offset + count - 1 <= 0xFFFF &&
+  if (count > 0 && first != nullptr && offset + count <= kVbeWindowBytes &&
       static_cast<std::size_t>(first - memory_.data()) + count <= memory_.size()) {
     copy_bytes(out, first, count);
     return;
@@ -372,7 +243,7 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
                                const std::uint8_t* data, std::size_t count) {
   std::uint8_t* first = window_byte(segment, offset);
   // Both ends inside the window and inside display memory: so is everything between them.
-  if (count > 0 && first != nullptr && offset + count - 1 <= 0xFFFF &&
+  if (count > 0 && first != nullptr && offset + count <= kVbeWindowBytes &&
       static_cast<std::size_t>(first - memory_.data()) + count <= memory_.size()) {
     copy_bytes(first, data, count);
     memory_.mark_written();
@@ -390,23 +261,12 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
 }
 
 EmulatedCard& emulated_card() {
-  // Kept to the end of the process: the system takes its megabytes back at exit faster than a
-  // destructor gives them back.
+  // The process's one card, which video_bios() hands out. Kept to the end of the process: the
+  // system takes its megabytes back at exit faster than a destructor gives them back.
   static EmulatedCard& card = *new EmulatedCard(configured_settings().value_or(CardSettings{}));
   return card;
 }
 
 void configure_emulated_card(const CardSettings& settings) { configured_settings() = settings; }
-
-std::optional<CardSettings> card_settings_from_environment(std::string& error) {
-  const char* text = std::getenv("LYAPUNOV_VBE");
-  CardSettings settings;
-  std::string item_error;
-  if (text != nullptr && !parse_card_settings(text, settings, item_error)) {
-    error = "LYAPUNOV_VBE: " + item_error;
-    return std::nullopt;
-  }
-  return settings;
-}
 
 }  // namespace platform

@@ -9,28 +9,11 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <string>
-#include <string_view>
 
+#include "platform/card/card_settings.h"
 #include "platform/card/video_bios.h"
 
 namespace platform {
-
-struct CardSettings {
-  bool has_vbe = true;                  // "none" clears it
-  bool supports_mode_112h = true;       // "no112" clears it
-  bool set_mode_fails = false;          // "setfail"
-  std::uint16_t granularity_kib = 64;   // "granularity=4|16|64"
-  bool writable_window_b = false;       // "window=B"
-  bool window_function_null = false;    // "winfunc=null"
-  std::uint16_t bytes_per_line = 1920;  // "pitch=N", at least 1920
-  std::uint32_t memory_kib = 4096;      // "memory=N", a multiple of 64
-};
-
-// Parses a comma-separated LYAPUNOV_VBE value (empty: all defaults). On success settings holds
-// the defaults changed by the items; on a malformed value returns false, sets error to a
-// one-line description and leaves settings alone.
-bool parse_card_settings(std::string_view text, CardSettings& settings, std::string& error);
 
 // Where the card shows its window and its window function.
 inline constexpr std::uint16_t kCardWindowSegment = 0xA000;
@@ -110,9 +93,6 @@ class EmulatedCard : public VideoBios {
   std::uint64_t switches_by_interrupt_ = 0;
 };
 
-// The settings LYAPUNOV_VBE asks for (the defaults when it is unset); on a malformed value
-// nothing, with error set to a one-line description naming the variable.
-std::optional<CardSettings> card_settings_from_environment(std::string& error);
 // The settings the program's card is made with, given at start-up before its first use.
 void configure_emulated_card(const CardSettings& settings);
 // The program's card, made on first use with the configured settings (the defaults when none

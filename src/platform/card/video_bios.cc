@@ -5,6 +5,8 @@
 namespace platform {
 namespace {
 
+// A test's BIOS in place of the card. File-scope because the display code reaches the video
+// BIOS as a program reaches interrupt 10h, through video_bios(), with nothing to pass it.
 VideoBios* replacement_bios = nullptr;
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/card/vbe_numbers.h"
+
 namespace platform {
 
 struct FarPointer {
@@ -21,8 +23,6 @@ struct BiosRegisters {
   // ES:DI: the buffer that 4F00h and 4F01h fill (256 bytes).
   std::uint8_t* es_di = nullptr;
 };
-
-inline constexpr std::uint16_t kVbeSuccess = 0x004F;
 
 class VideoBios {
  public:

@@ -8,6 +8,8 @@
 namespace platform {
 namespace {
 
+// A test's console in place of the real one. File-scope because the process has one console,
+// which everything that writes or reads keys reaches through console().
 Console* replacement_console = nullptr;
 
 // More than any keyboard buffer holds; only guards against a console that never runs dry.

@@ -1,15 +1,12 @@
 #include "platform/console/terminal_console.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 
-#include "platform/console/pc_keys.h"
-#include "platform/console/terminal_mouse.h"
+#include "platform/console/escape_sequence.h"
 #include "platform/os/descriptor_output.h"
 #include "platform/os/exit_codes.h"
 #include "platform/os/program_end.h"
@@ -18,18 +15,11 @@
 namespace platform {
 namespace {
 
-// The terminal in raw mode and the mode to put back; read by the async-signal-safe restore.
-volatile sig_atomic_t raw_terminal_fd = -1;
-struct termios mode_before_raw {};
-bool restore_hook_registered = false;
-
 // How long the rest of an escape sequence may take to arrive after its ESC; a lone ESC key is
 // told from a cursor key by the silence after it.
 constexpr int kEscapeWaitMs = 25;
 // A blocking wait wakes up this often to keep the live view going.
 constexpr int kWaitSliceMs = 50;
-// The longest escape sequence understood; longer ones count as a lone ESC.
-constexpr std::size_t kMaxEscapeLength = 32;
 // A pipe is drained of at most this much when a break discards the waiting keys.
 constexpr std::size_t kMaxDiscardedBytes = 1 << 20;
 
@@ -48,76 +38,20 @@ constexpr unsigned char kDelete = 127;
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kInputEndedMessage = "lyapunov: standard input ended\n";
 
-bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
-bool is_parameter_byte(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
-
 }  // namespace
-
-void restore_terminal() {
-  const int fd = raw_terminal_fd;
-  if (fd < 0) return;
-  tcsetattr(fd, TCSANOW, &mode_before_raw);
-  raw_terminal_fd = -1;
-}
-
-void suspend_raw_mode() {
-  const int fd = raw_terminal_fd;
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &mode_before_raw);
-}
 
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       input_is_terminal_(isatty(input_fd) == 1),
-      output_is_terminal_(isatty(output_fd) == 1) {}
-
-TerminalConsole::~TerminalConsole() {
-  if (raw_mode_ && raw_terminal_fd == input_fd_) restore_terminal();
-}
+      output_is_terminal_(isatty(output_fd) == 1),
+      raw_mode_(input_fd) {}
 
 void TerminalConsole::start() {
   if (started_) return;
   started_ = true;
   prepare_wake_up_pipe();
-  if (!input_is_terminal_) return;
-
-  struct termios before {};
-  if (tcgetattr(input_fd_, &before) != 0) return;
-  struct termios raw = before;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-  // Output keeps its processing, so that a line end shows as CR LF whoever writes it.
-  raw.c_oflag |= OPOST | ONLCR;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-
-  restore_terminal();  // only one terminal is in raw mode at a time
-  mode_before_raw = before;
-  raw_terminal_fd = input_fd_;
-  if (!restore_hook_registered) {
-    restore_hook_registered = true;
-    at_program_end(restore_terminal);
-    at_suspend(suspend_raw_mode);
-  }
-  seen_continues_ = continue_count();
-  if (tcsetattr(input_fd_, TCSANOW, &raw) != 0) {
-    raw_terminal_fd = -1;
-    return;
-  }
-  raw_settings_ = raw;
-  raw_mode_ = true;
-}
-
-void TerminalConsole::take_raw_mode_back() {
-  const unsigned continues = continue_count();
-  if (!raw_mode_ || continues == seen_continues_ || raw_terminal_fd != input_fd_) return;
-  // Continued in the background (`bg`), the program would only be stopped again by a change of
-  // mode (SIGTTOU); it waits for the foreground. A terminal that is no controlling terminal of
-  // ours has no foreground to wait for.
-  const pid_t foreground = tcgetpgrp(input_fd_);
-  if (foreground >= 0 && foreground != getpgrp()) return;
-  seen_continues_ = continues;
-  tcsetattr(input_fd_, TCSANOW, &raw_settings_);
+  if (input_is_terminal_) raw_mode_.enter();
 }
 
 void TerminalConsole::handle_break() {
@@ -141,7 +75,7 @@ void TerminalConsole::discard_waiting_input() {
 }
 
 bool TerminalConsole::read_available(int timeout_ms) {
-  take_raw_mode_back();
+  raw_mode_.take_back_after_continue();
   struct pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_up_fd(), POLLIN, 0}};
   const nfds_t count = (timeout_ms != 0 && fds[1].fd >= 0) ? 2 : 1;
   if (poll(fds, count, timeout_ms) <= 0) return false;
@@ -190,61 +124,31 @@ void TerminalConsole::decode() {
 }
 
 void TerminalConsole::decode_escape() {
-  if (bytes_.size() < 2) read_available(kEscapeWaitMs);
-  const bool sequence = bytes_.size() >= 2 && (bytes_[1] == '[' || bytes_[1] == 'O');
-  std::size_t end = 2;  // index of the final byte
-  bool complete = false;
-  while (sequence && end < kMaxEscapeLength) {
-    if (end >= bytes_.size()) {
-      if (!read_available(kEscapeWaitMs)) break;
-      continue;
-    }
-    const unsigned char byte = bytes_[end];
-    if (is_final_byte(byte)) {
-      complete = true;
-      break;
-    }
-    // ESC O takes its final byte at once; ESC [ may have parameters before it.
-    if (bytes_[1] == 'O' || !is_parameter_byte(byte)) break;
-    ++end;
+  EscapeSequence sequence = read_escape_sequence(bytes_);
+  while (sequence.kind == EscapeSequence::Kind::kIncomplete && read_available(kEscapeWaitMs)) {
+    sequence = read_escape_sequence(bytes_);
   }
-  if (!complete) {
-    bytes_.pop_front();
+  if (sequence.kind == EscapeSequence::Kind::kIncomplete ||
+      sequence.kind == EscapeSequence::Kind::kLoneEscape) {
+    bytes_.pop_front();  // the ESC key alone; what follows is decoded on its own
     codes_.push_back(kEscape);
     return;
   }
-
-  const unsigned char final_byte = bytes_[end];
-  if (bytes_[1] == '[' && end > 2 && bytes_[2] == '<') {
+  // Taken before the view is handed a report: whatever it does, it finds them gone.
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sequence.length));
+  if (sequence.kind == EscapeSequence::Kind::kMouseReport) {
     // A mouse report is no key: it goes to the view, or nowhere.
-    const std::string parameters(bytes_.begin() + 3,
-                                 bytes_.begin() + static_cast<std::ptrdiff_t>(end));
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end + 1));
-    if (const std::optional<TerminalMouse> mouse =
-            parse_sgr_mouse(parameters, static_cast<char>(final_byte)))
-      if (view_input_ != nullptr) view_input_->terminal_mouse(*mouse);
-    return;
-  }
-  unsigned char scan_code = 0;
-  if (final_byte == '~') {
-    int number = 0;
-    for (std::size_t i = 2; i < end && bytes_[i] >= '0' && bytes_[i] <= '9'; ++i) {
-      number = number * 10 + (bytes_[i] - '0');
-    }
-    scan_code = scan_code_of_escape_number(number);
-  } else {
-    scan_code = scan_code_of_escape_letter(final_byte);
-  }
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end + 1));
-  if (scan_code == 0) {
+    if (sequence.mouse && view_input_ != nullptr) view_input_->terminal_mouse(*sequence.mouse);
+  } else if (sequence.scan_code == 0) {
     codes_.push_back(kEscape);  // a key all the same, though not one the PC keyboard names
-    return;
+  } else {
+    codes_.push_back(0);
+    codes_.push_back(sequence.scan_code);
   }
-  codes_.push_back(0);
-  codes_.push_back(scan_code);
 }
 
-unsigned char TerminalConsole::wait_for_code() {
+unsigned char TerminalConsole::next_code(KeySources sources) {
+  const bool every_source = sources == KeySources::kEvery;
   for (;;) {
     // A break goes before the keys that were waiting when it came: they are discarded.
     handle_break();
@@ -253,9 +157,15 @@ unsigned char TerminalConsole::wait_for_code() {
       codes_.pop_front();
       return code;
     }
+    if (every_source) {
+      // A stop request is a key that no keyboard sent; it has no code of its own.
+      if (take_stop_key()) return 0;
+      if (view_input_ != nullptr && view_input_->key_waiting()) return view_input_->read_key();
+    }
     if (input_ended_) input_ended();
     read_available(kWaitSliceMs);
     decode();
+    if (every_source && view_input_ != nullptr) view_input_->poll();
   }
 }
 
@@ -295,7 +205,7 @@ std::string TerminalConsole::read_line() {
 std::string TerminalConsole::read_terminal_line() {
   std::string line;
   for (;;) {
-    const unsigned char code = wait_for_code();
+    const unsigned char code = next_code(KeySources::kTerminal);
     if (code == '\r' || code == '\n') {
       emit("\n");
       return line;
@@ -308,7 +218,7 @@ std::string TerminalConsole::read_terminal_line() {
       continue;
     }
     if (code == 0) {
-      wait_for_code();  // the scan code of a cursor or function key: no character
+      next_code(KeySources::kTerminal);  // a cursor or function key's scan code: no character
       continue;
     }
     if (code < ' ') continue;
@@ -349,7 +259,7 @@ std::string TerminalConsole::read_piped_line() {
 }
 
 bool TerminalConsole::key_pressed() {
-  // Between clock reads no new code can arrive (codes are decoded only here and in read_key);
+  // Between clock reads no new code can arrive (codes are decoded only here and in the reads);
   // a break or a stop request is seen at the next clock read, a few calls and well under a
   // millisecond later. The scan's key_test skips those calls altogether.
   if (++calls_since_clock_ < clock_stride_) return !codes_.empty();
@@ -390,21 +300,7 @@ bool TerminalConsole::look_for_key_now() {
 
 unsigned char TerminalConsole::read_key() {
   start();
-  for (;;) {
-    handle_break();
-    if (!codes_.empty()) {
-      const unsigned char code = codes_.front();
-      codes_.pop_front();
-      return code;
-    }
-    // A stop request is a key that no keyboard sent; it has no code of its own.
-    if (take_stop_key()) return 0;
-    if (view_input_ != nullptr && view_input_->key_waiting()) return view_input_->read_key();
-    if (input_ended_) input_ended();
-    read_available(kWaitSliceMs);
-    decode();
-    if (view_input_ != nullptr) view_input_->poll();
-  }
+  return next_code(KeySources::kEvery);
 }
 
 void TerminalConsole::discard_line_end_after_key(int wait_ms) {
@@ -437,7 +333,8 @@ void TerminalConsole::switch_to_bios_output() {
 }
 
 TerminalConsole& real_console() {
-  // Never destroyed: the program-end hooks may still use it while static objects go away.
+  // The process's one console on its one terminal. Never destroyed: the program-end hooks may
+  // still use it while static objects go away.
   static TerminalConsole* const console = new TerminalConsole(STDIN_FILENO, STDOUT_FILENO);
   return *console;
 }

@@ -8,8 +8,6 @@
 // where the dialogue must read ends the program with exit code 255.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -17,13 +15,13 @@
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/console/terminal_raw_mode.h"
 
 namespace platform {
 
 class TerminalConsole : public Console {
  public:
   TerminalConsole(int input_fd, int output_fd);
-  ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
@@ -44,8 +42,6 @@ class TerminalConsole : public Console {
 
  private:
   void start();
-  // After a continue, raw mode again, once the program is in the foreground of its terminal.
-  void take_raw_mode_back();
   void handle_break();
   void discard_waiting_input();
   // Reads the bytes standing at the input; waits up to timeout_ms for the first (-1: until a
@@ -53,8 +49,11 @@ class TerminalConsole : public Console {
   bool read_available(int timeout_ms);
   void decode();
   void decode_escape();
+  // Where a key may come from: the terminal alone (line input), or also a stop request (as
+  // code 0) and the view, which is kept going during the wait (a key read).
+  enum class KeySources { kTerminal, kEvery };
   // The next key code, waiting for one; at the end of the input the program ends.
-  unsigned char wait_for_code();
+  unsigned char next_code(KeySources sources);
   std::string read_terminal_line();
   std::string read_piped_line();
   [[noreturn]] void input_ended();
@@ -65,9 +64,7 @@ class TerminalConsole : public Console {
   bool input_is_terminal_;
   bool output_is_terminal_;
   bool started_ = false;
-  bool raw_mode_ = false;
-  struct termios raw_settings_ {};
-  unsigned seen_continues_ = 0;
+  TerminalRawMode raw_mode_;
   bool input_ended_ = false;
   // After a CR from a pipe, an LF right behind it belongs to the same line end.
   bool skip_line_feed_ = false;
@@ -87,12 +84,6 @@ TerminalConsole& real_console();
 
 // At start: installs the signal handlers.
 void console_start_up();
-
-// Puts back the terminal mode that raw mode replaced; async-signal-safe, registered with
-// at_program_end at the first entry into raw mode.
-void restore_terminal();
-// The same for a suspend: the console takes raw mode back after the continue.
-void suspend_raw_mode();
 
 // A key test does a real poll of the input at most this often; between polls it only checks
 // what is already known, so that it can be called after every pixel.

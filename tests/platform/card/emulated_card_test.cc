@@ -1,22 +1,24 @@
-// The emulated video card: its settings, its VBE answers, its window onto display memory.
+// The emulated video card: its VBE answers and its window onto display memory.
 #include "platform/card/emulated_card.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-using platform::BiosRegisters;
-using platform::CardSettings;
-using platform::EmulatedCard;
+using namespace platform;  // the card and the VBE numbers
+namespace info = platform::vbe_info_block;
+namespace field = platform::mode_info_block;
 
-constexpr std::uint16_t kSuccess = 0x004F;
-constexpr std::uint16_t kFailed = 0x014F;
 constexpr std::uint16_t kWindow = platform::kCardWindowSegment;
+constexpr std::uint16_t kMode = kVbeMode640x480x24;
+// What the card reports of mode 112h, and of an absent window.
+constexpr std::uint16_t kUnsupported = kVbeColourGraphicsMode;
+constexpr std::uint16_t kSupported = kVbeColourGraphicsMode | kVbeModeSupported;
+constexpr std::uint8_t kAbsent = 0;
 
 CardSettings parsed(const std::string& text) {
   CardSettings settings;
@@ -25,127 +27,9 @@ CardSettings parsed(const std::string& text) {
   return settings;
 }
 
-std::uint16_t word_at(const std::array<std::uint8_t, 256>& block, std::size_t offset) {
+std::uint16_t word_at(const std::array<std::uint8_t, kVbeInfoBlockBytes>& block,
+                      std::size_t offset) {
   return static_cast<std::uint16_t>(block[offset] | (block[offset + 1] << 8));
-}
-
-// --- Settings -------------------------------------------------------------------------------
-
-struct GoodSetting {
-  const char* text;
-  CardSettings expected;
-};
-
-CardSettings with(void (*change)(CardSettings&)) {
-  CardSettings settings;
-  change(settings);
-  return settings;
-}
-
-TEST(CardSettings, ParsesEveryItemAndCombinations) {
-  const GoodSetting cases[] = {
-      {"", CardSettings{}},
-      {"none", with([](CardSettings& s) { s.has_vbe = false; })},
-      {"no112", with([](CardSettings& s) { s.supports_mode_112h = false; })},
-      {"setfail", with([](CardSettings& s) { s.set_mode_fails = true; })},
-      {"granularity=4", with([](CardSettings& s) { s.granularity_kib = 4; })},
-      {"granularity=16", with([](CardSettings& s) { s.granularity_kib = 16; })},
-      {"granularity=64", CardSettings{}},
-      {"window=B", with([](CardSettings& s) { s.writable_window_b = true; })},
-      {"window=b", with([](CardSettings& s) { s.writable_window_b = true; })},
-      {"window=B,window=A", CardSettings{}},
-      {"winfunc=null", with([](CardSettings& s) { s.window_function_null = true; })},
-      {"winfunc=direct", CardSettings{}},
-      {"pitch=1920", CardSettings{}},
-      {"pitch=65535", with([](CardSettings& s) { s.bytes_per_line = 65535; })},
-      {"memory=1024", with([](CardSettings& s) { s.memory_kib = 1024; })},
-      {" granularity=16 , window=B,winfunc=null,pitch=2560,memory=8192,setfail ",
-       with([](CardSettings& s) {
-         s.granularity_kib = 16;
-         s.writable_window_b = true;
-         s.window_function_null = true;
-         s.bytes_per_line = 2560;
-         s.memory_kib = 8192;
-         s.set_mode_fails = true;
-       })},
-  };
-  for (const GoodSetting& c : cases) {
-    SCOPED_TRACE(c.text);
-    const CardSettings s = parsed(c.text);
-    EXPECT_EQ(s.has_vbe, c.expected.has_vbe);
-    EXPECT_EQ(s.supports_mode_112h, c.expected.supports_mode_112h);
-    EXPECT_EQ(s.set_mode_fails, c.expected.set_mode_fails);
-    EXPECT_EQ(s.granularity_kib, c.expected.granularity_kib);
-    EXPECT_EQ(s.writable_window_b, c.expected.writable_window_b);
-    EXPECT_EQ(s.window_function_null, c.expected.window_function_null);
-    EXPECT_EQ(s.bytes_per_line, c.expected.bytes_per_line);
-    EXPECT_EQ(s.memory_kib, c.expected.memory_kib);
-  }
-}
-
-TEST(CardSettings, RejectsMalformedItemsAndLeavesTheSettingsAlone) {
-  const struct {
-    const char* text;
-    const char* error_part;
-  } cases[] = {
-      {"foo", "unknown item \"foo\""},
-      {"none,foo", "unknown item \"foo\""},
-      {"none=1", "unknown item \"none=1\""},
-      {"pitch", "unknown item \"pitch\""},
-      {"colour=red", "unknown item \"colour=red\""},
-      {"granularity=8", "granularity"},
-      {"granularity=", "granularity"},
-      {"granularity=064", "granularity"},
-      {"window=C", "window"},
-      {"winfunc=far", "winfunc"},
-      {"pitch=1919", "pitch"},
-      {"pitch=65536", "pitch"},
-      {"pitch=2k", "pitch"},
-      {"pitch=-2000", "pitch"},
-      {"memory=100", "memory"},
-      {"memory=0", "memory"},
-      {"memory=131072", "memory"},
-      {"none,,setfail", "empty item"},
-      {"none,", "empty item"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    CardSettings settings;
-    settings.bytes_per_line = 3000;  // a value that no case sets
-    std::string error;
-    EXPECT_FALSE(platform::parse_card_settings(c.text, settings, error));
-    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
-    EXPECT_EQ(settings.bytes_per_line, 3000);
-    EXPECT_TRUE(settings.has_vbe);
-  }
-}
-
-TEST(CardSettingsDeathTest, AMalformedEnvironmentSettingIsRefusedWithItsName) {
-  EXPECT_EXIT(
-      {
-        setenv("LYAPUNOV_VBE", "granularity=16,foo", 1);
-        std::string error;
-        const bool refused = !platform::card_settings_from_environment(error).has_value();
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(refused ? 7 : 8);
-      },
-      ::testing::ExitedWithCode(7), "^LYAPUNOV_VBE: unknown item \"foo\"\n$");
-}
-
-TEST(CardSettingsDeathTest, AGoodEnvironmentSettingMakesTheProgramsCard) {
-  EXPECT_EXIT(
-      {
-        setenv("LYAPUNOV_VBE", "window=B,pitch=2048", 1);
-        std::string error;
-        const std::optional<CardSettings> settings =
-            platform::card_settings_from_environment(error);
-        if (!settings) std::exit(9);
-        platform::configure_emulated_card(*settings);
-        const bool ok = platform::emulated_card().bytes_per_line() == 2048;
-        std::exit(ok ? 7 : 8);
-      },
-      ::testing::ExitedWithCode(7), "");
 }
 
 // --- VBE services ---------------------------------------------------------------------------
@@ -164,15 +48,15 @@ class CardServicesTest : public ::testing::Test {
     last_dx_ = registers.dx;
     return registers.ax;
   }
-  std::array<std::uint8_t, 256> block_{};
+  std::array<std::uint8_t, kVbeInfoBlockBytes> block_{};
   std::uint16_t last_dx_ = 0;
 };
 
 TEST_F(CardServicesTest, WithoutVbeEveryFunctionLeavesAxAsItWent) {
   EmulatedCard card(parsed("none"));
-  EXPECT_EQ(call(card, 0x4F00), 0x4F00);
-  EXPECT_EQ(call(card, 0x4F01, 0, 0x112), 0x4F01);
-  EXPECT_EQ(call(card, 0x4F02, 0x112), 0x4F02);
+  EXPECT_EQ(call(card, kVbeReturnControllerInfo), kVbeReturnControllerInfo);
+  EXPECT_EQ(call(card, kVbeReturnModeInfo, 0, kMode), kVbeReturnModeInfo);
+  EXPECT_EQ(call(card, kVbeSetMode, kMode), kVbeSetMode);
   EXPECT_FALSE(card.mode_set());
 }
 
@@ -181,25 +65,27 @@ TEST_F(CardServicesTest, ControllerInformationIsAVbe1BlockWhoseFarPointersLeadIn
     SCOPED_TRACE(setting);
     EmulatedCard card(parsed(setting));
     block_.fill(0xEE);
-    ASSERT_EQ(call(card, 0x4F00), kSuccess);
-    EXPECT_EQ(std::string(block_.begin(), block_.begin() + 4), "VESA");
-    EXPECT_EQ(word_at(block_, 0x04), 0x0102);
-    EXPECT_EQ(word_at(block_, 0x12), units);
-    EXPECT_EQ(block_[0xFF], 0);  // the rest of the block is cleared
+    ASSERT_EQ(call(card, kVbeReturnControllerInfo), kVbeSuccess);
+    EXPECT_EQ(std::string(block_.begin(), block_.begin() + 4),
+              std::string(kVbeSignature, sizeof kVbeSignature));
+    EXPECT_EQ(word_at(block_, info::kVersion), kVbeVersion1_2);
+    EXPECT_EQ(word_at(block_, info::kTotalMemory), units);
+    EXPECT_EQ(block_[kVbeInfoBlockBytes - 1], 0);  // the rest of the block is cleared
 
     std::string oem;
-    for (std::uint16_t at = word_at(block_, 0x06); card.read_byte(word_at(block_, 0x08), at) != 0;
+    const std::uint16_t oem_segment = word_at(block_, info::kOemString + 2);
+    for (std::uint16_t at = word_at(block_, info::kOemString); card.read_byte(oem_segment, at) != 0;
          ++at) {
-      oem += static_cast<char>(card.read_byte(word_at(block_, 0x08), at));
+      oem += static_cast<char>(card.read_byte(oem_segment, at));
     }
     EXPECT_FALSE(oem.empty());
-    const std::uint16_t list = word_at(block_, 0x0E);
-    const std::uint16_t list_segment = word_at(block_, 0x10);
+    const std::uint16_t list = word_at(block_, info::kVideoModes);
+    const std::uint16_t list_segment = word_at(block_, info::kVideoModes + 2);
     const auto mode_at = [&](std::uint16_t at) {
       return card.read_byte(list_segment, at) | (card.read_byte(list_segment, at + 1) << 8);
     };
-    EXPECT_EQ(mode_at(list), 0x0112);
-    EXPECT_EQ(mode_at(list + 2), 0xFFFF);
+    EXPECT_EQ(mode_at(list), kMode);
+    EXPECT_EQ(mode_at(list + 2), kVbeModeListEnd);
   }
 }
 
@@ -219,25 +105,33 @@ TEST_P(CardModeInfoTest, FillsEveryFieldAtItsOffset) {
   const ModeInfoCase& c = GetParam();
   EmulatedCard card(parsed(c.setting));
   block_.fill(0xEE);
-  ASSERT_EQ(call(card, 0x4F01, 0, 0x112), kSuccess);
-  EXPECT_EQ(word_at(block_, 0x00), c.attributes);
-  EXPECT_EQ(block_[0x02], c.win_a);
-  EXPECT_EQ(block_[0x03], c.win_b);
-  EXPECT_EQ(word_at(block_, 0x04), c.granularity);
-  EXPECT_EQ(word_at(block_, 0x06), 64);       // WinSize
-  EXPECT_EQ(word_at(block_, 0x08), kWindow);  // WinASegment
-  EXPECT_EQ(word_at(block_, 0x0A), kWindow);  // WinBSegment
-  EXPECT_EQ(word_at(block_, 0x0C), c.function.offset);
-  EXPECT_EQ(word_at(block_, 0x0E), c.function.segment);
-  EXPECT_EQ(word_at(block_, 0x10), c.pitch);
-  EXPECT_EQ(word_at(block_, 0x12), 640);
-  EXPECT_EQ(word_at(block_, 0x14), 480);
-  EXPECT_EQ(block_[0x18], 1);                                      // planes
-  EXPECT_EQ(block_[0x19], 24);                                     // bits per pixel
-  EXPECT_EQ(block_[0x1B], 6);                                      // direct colour
-  const std::uint8_t colour_fields[] = {8, 16, 8, 8, 8, 0, 0, 0};  // size, position: R, G, B, rsvd
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(block_[0x1F + i], colour_fields[i]) << i;
-  EXPECT_EQ(block_[0xFF], 0);
+  ASSERT_EQ(call(card, kVbeReturnModeInfo, 0, kMode), kVbeSuccess);
+  EXPECT_EQ(word_at(block_, field::kModeAttributes), c.attributes);
+  EXPECT_EQ(block_[field::kWinAAttributes], c.win_a);
+  EXPECT_EQ(block_[field::kWinBAttributes], c.win_b);
+  EXPECT_EQ(word_at(block_, field::kWinGranularity), c.granularity);
+  EXPECT_EQ(word_at(block_, field::kWinSize), kVbeWindowKib);
+  EXPECT_EQ(word_at(block_, field::kWinASegment), kWindow);
+  EXPECT_EQ(word_at(block_, field::kWinBSegment), kWindow);
+  EXPECT_EQ(word_at(block_, field::kWinFuncPtr), c.function.offset);
+  EXPECT_EQ(word_at(block_, field::kWinFuncPtr + 2), c.function.segment);
+  EXPECT_EQ(word_at(block_, field::kBytesPerScanLine), c.pitch);
+  EXPECT_EQ(word_at(block_, field::kXResolution), 640);
+  EXPECT_EQ(word_at(block_, field::kYResolution), 480);
+  EXPECT_EQ(block_[field::kNumberOfPlanes], 1);
+  EXPECT_EQ(block_[field::kBitsPerPixel], 24);
+  EXPECT_EQ(block_[field::kMemoryModel], kVbeDirectColour);
+  const struct {
+    std::size_t field;
+    std::uint8_t value;
+  } colour_fields[] = {
+      {field::kRedMaskSize, 8},   {field::kRedFieldPosition, 16},
+      {field::kGreenMaskSize, 8}, {field::kGreenFieldPosition, 8},
+      {field::kBlueMaskSize, 8},  {field::kBlueFieldPosition, 0},
+      {field::kRsvdMaskSize, 0},  {field::kRsvdFieldPosition, 0},
+  };
+  for (const auto& f : colour_fields) EXPECT_EQ(block_[f.field], f.value) << f.field;
+  EXPECT_EQ(block_[kVbeInfoBlockBytes - 1], 0);
 }
 
 constexpr platform::FarPointer kDirect = platform::kCardWindowFunction;
@@ -245,20 +139,22 @@ constexpr platform::FarPointer kNull{};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, CardModeInfoTest,
-    ::testing::Values(ModeInfoCase{"", 0x001B, 0x07, 0x00, 64, kDirect, 1920},
-                      ModeInfoCase{"window=B,granularity=4,winfunc=null,pitch=2560", 0x001B, 0x03,
-                                   0x07, 4, kNull, 2560},
-                      ModeInfoCase{"no112", 0x001A, 0x07, 0x00, 64, kDirect, 1920},
+    ::testing::Values(ModeInfoCase{"", kSupported, kVbeWindowReadWrite, kAbsent, 64, kDirect, 1920},
+                      ModeInfoCase{"window=B,granularity=4,winfunc=null,pitch=2560", kSupported,
+                                   kVbeWindowReadOnly, kVbeWindowReadWrite, 4, kNull, 2560},
+                      ModeInfoCase{"no112", kUnsupported, kVbeWindowReadWrite, kAbsent, 64, kDirect,
+                                   1920},
                       // 480 lines of 2184 bytes just fit in 1 MiB, of 2185 bytes they do not.
-                      ModeInfoCase{"memory=1024,pitch=2184", 0x001B, 0x07, 0x00, 64, kDirect, 2184},
-                      ModeInfoCase{"memory=1024,pitch=2185", 0x001A, 0x07, 0x00, 64, kDirect,
-                                   2185}));
+                      ModeInfoCase{"memory=1024,pitch=2184", kSupported, kVbeWindowReadWrite,
+                                   kAbsent, 64, kDirect, 2184},
+                      ModeInfoCase{"memory=1024,pitch=2185", kUnsupported, kVbeWindowReadWrite,
+                                   kAbsent, 64, kDirect, 2185}));
 
 TEST_F(CardServicesTest, KnowsNoOtherModeThan112h) {
   EmulatedCard card(CardSettings{});
-  EXPECT_EQ(call(card, 0x4F01, 0, 0x111), kFailed);
-  EXPECT_EQ(call(card, 0x4F02, 0x111), kFailed);
-  EXPECT_EQ(call(card, 0x4F02, 0x4112), kFailed);  // no linear frame buffer
+  EXPECT_EQ(call(card, kVbeReturnModeInfo, 0, 0x111), kVbeFailed);
+  EXPECT_EQ(call(card, kVbeSetMode, 0x111), kVbeFailed);
+  EXPECT_EQ(call(card, kVbeSetMode, kVbeModeLinear | kMode), kVbeFailed);  // no linear frame buffer
   EXPECT_FALSE(card.mode_set());
 }
 
@@ -268,22 +164,23 @@ TEST_F(CardServicesTest, SettingTheModeClearsDisplayMemoryUnlessAskedToKeepIt) {
   card.write_byte(kWindow, 0x0010, 0x55);
   EXPECT_EQ(card.memory()[0x10], 0x55);
 
-  ASSERT_EQ(call(card, 0x4F02, 0x8112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kVbeModeKeepMemory | kMode), kVbeSuccess);
   EXPECT_TRUE(card.mode_set());
   EXPECT_EQ(card.memory()[0x10], 0x55);
 
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
   EXPECT_EQ(card.memory()[0x10], 0x00);
 
   // Cleared again after every later write, by byte or by block, near either end of memory.
   const std::uint8_t block[3] = {1, 2, 3};
   card.write_block(kWindow, 0x0100, block, 3);
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
   EXPECT_EQ(card.memory()[0x101], 0x00);
-  call(card, 0x4F05, 0, 0, static_cast<std::uint16_t>(card.memory_bytes() / 0x10000 - 1));
+  call(card, kVbeWindowControl, 0, 0,
+       static_cast<std::uint16_t>(card.memory_bytes() / kVbeWindowBytes - 1));
   card.write_byte(kWindow, 0xFFFF, 0x77);
   ASSERT_EQ(card.memory()[card.memory_bytes() - 1], 0x77);
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
   EXPECT_EQ(card.memory()[card.memory_bytes() - 1], 0x00);
 }
 
@@ -292,7 +189,7 @@ TEST_F(CardServicesTest, RefusesTheModeWhenSetToFailOrWhenItDoesNotFit) {
     SCOPED_TRACE(setting);
     EmulatedCard card(parsed(setting));
     card.write_byte(kWindow, 0, 0x55);
-    EXPECT_EQ(call(card, 0x4F02, 0x112), kFailed);
+    EXPECT_EQ(call(card, kVbeSetMode, kMode), kVbeFailed);
     EXPECT_FALSE(card.mode_set());
     EXPECT_EQ(card.memory()[0], 0x55);
   }
@@ -311,12 +208,12 @@ class CardWindowTest : public CardServicesTest, public ::testing::WithParamInter
 TEST_P(CardWindowTest, ShowsMemoryAtPositionTimesGranularity) {
   const WindowCase& c = GetParam();
   EmulatedCard card(parsed(c.setting));
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
 
   // The other window does not move what A000h shows (or does not exist).
   const std::uint8_t other = c.window ^ 1;
-  call(card, 0x4F05, other, 0, 9);
-  EXPECT_EQ(call(card, 0x4F05, c.window, 0, 3), kSuccess);
+  call(card, kVbeWindowControl, other, 0, 9);
+  EXPECT_EQ(call(card, kVbeWindowControl, c.window, 0, 3), kVbeSuccess);
   const std::uint64_t before = card.write_count();
   card.write_byte(kWindow, 0x0010, 0xA5);
   const std::uint8_t block[3] = {1, 2, 3};
@@ -332,10 +229,10 @@ TEST_P(CardWindowTest, ShowsMemoryAtPositionTimesGranularity) {
   EXPECT_EQ(card.read_byte(kWindow, 0x0010), 0xA5);
 
   // 4F05h BH = 1 reports the position; the far call of the window function moves it too.
-  EXPECT_EQ(call(card, 0x4F05, 0x0100 | c.window), kSuccess);
+  EXPECT_EQ(call(card, kVbeWindowControl, (kVbeGetWindowPosition << 8) | c.window), kVbeSuccess);
   EXPECT_EQ(last_dx_, 3);
   BiosRegisters registers;
-  registers.ax = 0x4F05;
+  registers.ax = kVbeWindowControl;
   registers.bx = c.window;
   registers.dx = 7;
   card.far_call(platform::kCardWindowFunction, registers);
@@ -352,9 +249,9 @@ TEST_F(CardServicesTest, ServesNoWindowFunctionWhereNoneIsAdvertised) {
   for (const char* setting : {"winfunc=null", ""}) {
     SCOPED_TRACE(setting);
     EmulatedCard card(parsed(setting));
-    ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+    ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
     BiosRegisters registers;
-    registers.ax = 0x4F05;
+    registers.ax = kVbeWindowControl;
     registers.dx = 5;
     const platform::FarPointer elsewhere{0x1235, 0xC000};
     card.far_call(std::string(setting).empty() ? elsewhere : platform::kCardWindowFunction,
@@ -366,17 +263,17 @@ TEST_F(CardServicesTest, ServesNoWindowFunctionWhereNoneIsAdvertised) {
 
 TEST_F(CardServicesTest, ANonexistentWindowOrAnUnsetModeRefusesWindowControl) {
   EmulatedCard card(CardSettings{});
-  EXPECT_EQ(call(card, 0x4F05, 0, 0, 2), kFailed);  // no mode yet
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
-  EXPECT_EQ(call(card, 0x4F05, 1, 0, 2), kFailed);  // window B is absent
+  EXPECT_EQ(call(card, kVbeWindowControl, 0, 0, 2), kVbeFailed);  // no mode yet
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
+  EXPECT_EQ(call(card, kVbeWindowControl, 1, 0, 2), kVbeFailed);  // window B is absent
   EXPECT_EQ(card.window_position(1), 0);
   EXPECT_EQ(card.switches_by_interrupt(), 0u);
 }
 
 TEST_F(CardServicesTest, IgnoresWritesAndReadsZeroPastTheEndOfMemoryAndOutsideTheWindow) {
   EmulatedCard card(parsed("granularity=4"));  // 4 MiB: 1024 positions of 4 KiB
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
-  call(card, 0x4F05, 0, 0, 1023);  // the window's last 60 KiB lie past the end
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
+  call(card, kVbeWindowControl, 0, 0, 1023);  // the window's last 60 KiB lie past the end
   const std::uint8_t data[3] = {7, 8, 9};
   card.write_block(kWindow, 0x0FFE, data, 3);  // the first two bytes land, the third falls off
   EXPECT_EQ(card.memory()[card.memory_bytes() - 2], 7);
@@ -389,13 +286,13 @@ TEST_F(CardServicesTest, IgnoresWritesAndReadsZeroPastTheEndOfMemoryAndOutsideTh
   EXPECT_EQ(back[2], 0);
 
   const std::uint64_t before = card.write_count();
-  call(card, 0x4F05, 0, 0, 0xFFFF);
+  call(card, kVbeWindowControl, 0, 0, 0xFFFF);
   card.write_byte(kWindow, 0xFFFF, 1);
   card.write_block(kWindow, 0x0000, data, 3);
   EXPECT_EQ(card.read_byte(kWindow, 0x1234), 0);
   card.read_block(kWindow, 0x0000, back, 3);
   EXPECT_EQ(back[0], 0);
-  call(card, 0x4F05, 0, 0, 0);
+  call(card, kVbeWindowControl, 0, 0, 0);
   card.write_byte(0xB000, 0x0000, 1);  // not the window's segment
   card.write_block(0xB000, 0x0000, data, 3);
   EXPECT_EQ(card.read_byte(0xB000, 0x0000), 0);
@@ -405,7 +302,7 @@ TEST_F(CardServicesTest, IgnoresWritesAndReadsZeroPastTheEndOfMemoryAndOutsideTh
 
 TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
   EmulatedCard card(CardSettings{});  // 64 KiB granularity: the next bank follows the window
-  ASSERT_EQ(call(card, 0x4F02, 0x112), kSuccess);
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
   // A pixel whose last byte, or last two, would lie past the window.
   for (const std::uint16_t offset : {std::uint16_t{0xFFFE}, std::uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
@@ -416,10 +313,10 @@ TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
     EXPECT_EQ(card.memory()[0x10001], 0);
   }
   // What the next bank holds must not show through either.
-  call(card, 0x4F05, 0, 0, 1);
+  call(card, kVbeWindowControl, 0, 0, 1);
   card.write_byte(kWindow, 0x0000, 5);
   card.write_byte(kWindow, 0x0001, 6);
-  call(card, 0x4F05, 0, 0, 0);
+  call(card, kVbeWindowControl, 0, 0, 0);
   for (const std::uint16_t offset : {std::uint16_t{0xFFFE}, std::uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
     std::uint8_t back[3] = {0xEE, 0xEE, 0xEE};
