@@ -90,8 +90,8 @@ class DrainedTerminal {
 
 void set_mode_112h() {
   platform::BiosRegisters registers;
-  registers.ax = 0x4F02;
-  registers.bx = 0x112;
+  registers.ax = platform::kVbeSetMode;
+  registers.bx = platform::kVbeMode640x480x24;
   platform::emulated_card().interrupt_10h(registers);
 }
 

@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 inline void set_mode_112h() {
   BiosRegisters registers;
-  registers.ax = 0x4F02;
-  registers.bx = 0x112;
+  registers.ax = kVbeSetMode;
+  registers.bx = kVbeMode640x480x24;
   emulated_card().interrupt_10h(registers);
   ASSERT_EQ(registers.ax, kVbeSuccess);
 }
@@ -49,7 +49,7 @@ void draw_picture(ColourOf colour_of) {
   }
   for (std::size_t bank = 0; bank * 0x10000 < linear.size(); ++bank) {
     BiosRegisters registers;
-    registers.ax = 0x4F05;
+    registers.ax = kVbeWindowControl;
     registers.dx = static_cast<std::uint16_t>(bank * 64 / 64);  // granularity 64 KiB
     card.interrupt_10h(registers);
     const std::size_t count = std::min<std::size_t>(0x10000, linear.size() - bank * 0x10000);
