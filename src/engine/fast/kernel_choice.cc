@@ -23,7 +23,9 @@
 namespace fast {
 namespace {
 
-// kBestKernel, kPortableKernel, or the only vector kernel a test allows.
+// kBestKernel, kPortableKernel, or the only vector kernel a test allows. File-scope atomics
+// because the choice is the process's: every worker thread's kernel call reads it, and the
+// machine's processor decides it for all of them.
 std::atomic<std::int64_t> selected{kBestKernel};
 std::atomic<std::int64_t> last_run{kBestKernel};
 

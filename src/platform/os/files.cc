@@ -224,6 +224,9 @@ class PosixFileSystem : public FileSystem {
   std::string latest_error_ = "no error";
 };
 
+// A test's or a fault-injecting build's file system in place of the real one. File-scope
+// because the process has one file system, which every file operation reaches through
+// file_system().
 FileSystem* replacement_file_system = nullptr;
 
 }  // namespace

@@ -5,6 +5,7 @@
 namespace platform {
 
 const SdlLibrary* sdl_library(std::string& reason) {
+  // The process loads SDL once, when the first window opens, and keeps it.
   static SdlLibrary library;
   static bool loaded = false;
   static std::string failure;
