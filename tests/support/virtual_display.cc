@@ -77,7 +77,7 @@ std::string missing_window_tool() {
 
 std::string window_titled(const std::string& title) {
   using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::seconds(10);
+  const auto end = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < end) {
     std::string found = trimmed_output("xdotool search --name '" + title + "' 2>/dev/null");
     if (!found.empty()) return found.substr(0, found.find('\n'));

@@ -17,7 +17,8 @@ std::string missing_window_tool();
 std::string trimmed_output(const std::string& command);
 
 // The id of the first window whose title matches the regular expression `title`, waited for
-// up to ten seconds ("" if none shows).
+// up to a minute ("" if none shows): a title that comes when a scan is done may take that long
+// in a sanitized build on a machine of two cores.
 std::string window_titled(const std::string& title);
 
 // An Xvfb server on the first free display number; stopped by the destructor.
