@@ -90,20 +90,30 @@ constexpr TargetKernel kBuiltKernels[] = {
 #endif
 };
 
-// The vector kernel for a selection other than the portable one: the one asked for if this
-// machine can run it (a request it cannot is refused), the best one otherwise.
-const TargetKernel* chosen_kernel(std::int64_t id) {
+const TargetKernel* best_kernel() {
   static const TargetKernel* best = [] {
     for (const TargetKernel& k : kBuiltKernels) {
       if (k.supported()) return &k;
     }
     return static_cast<const TargetKernel*>(nullptr);
   }();
-  if (id == kBestKernel) return best;
-  for (const TargetKernel& k : kBuiltKernels) {
-    if (k.target == id && k.supported()) return &k;
-  }
   return best;
+}
+
+// The built kernel of a target; null when none is built for it.
+const TargetKernel* built_kernel(std::int64_t id) {
+  for (const TargetKernel& k : kBuiltKernels) {
+    if (k.target == id) return &k;
+  }
+  return nullptr;
+}
+
+// A selection other than the portable kernel: the target asked for if this machine can run it
+// (a request it cannot is refused), the best one otherwise.
+std::int64_t runnable_selection(std::int64_t id) {
+  if (id == kBestKernel) return id;
+  const TargetKernel* k = built_kernel(id);
+  return k != nullptr && k->supported() ? id : kBestKernel;
 }
 #endif
 
@@ -120,7 +130,13 @@ std::vector<KernelTarget> runnable_kernel_targets() {
   return targets;
 }
 
-void select_kernel_target(std::int64_t id) { selected.store(id); }
+void select_kernel_target(std::int64_t id) {
+#if LYAPUNOV_HAVE_HWY
+  // Checked here, once: a kernel call then only looks its target up.
+  if (id != kPortableKernel) id = runnable_selection(id);
+#endif
+  selected.store(id);
+}
 
 std::int64_t last_kernel_target_run() { return last_run.load(); }
 
@@ -129,7 +145,7 @@ void run_orbit_kernel(const FastJob& job, const float* a, const float* b, std::s
 #if LYAPUNOV_HAVE_HWY
   const std::int64_t id = selected.load(std::memory_order_relaxed);
   if (id != kPortableKernel) {
-    const TargetKernel* k = chosen_kernel(id);
+    const TargetKernel* k = id == kBestKernel ? best_kernel() : built_kernel(id);
     k->kernel(job, a, b, count, exponents, needs_literal);
     last_run.store(k->target, std::memory_order_relaxed);
     return;

@@ -64,27 +64,27 @@ std::optional<std::string> LiveView::open() {
 
 void LiveView::close() {
   if (backend_ == nullptr) return;
-  FrameImage image;
-  const EmulatedCard& card = emulated_card();
-  image.memory = held_picture_ ? held_picture_->data() : card.memory();
-  image.memory_bytes = held_picture_ ? held_picture_->size() : card.memory_bytes();
-  image.bytes_per_line = card.bytes_per_line();
-  backend_->close(image, title_);
+  backend_->close(frame_image(), title_);
   console().set_view_input(nullptr);
   backend_.reset();
   held_picture_.reset();
 }
 
-void LiveView::present_frame() {
+// The picture the view shows: the copy held for the save, or else the display memory.
+FrameImage LiveView::frame_image() const {
   const EmulatedCard& card = emulated_card();
   FrameImage image;
   image.memory = held_picture_ ? held_picture_->data() : card.memory();
   image.memory_bytes = held_picture_ ? held_picture_->size() : card.memory_bytes();
   image.bytes_per_line = card.bytes_per_line();
-  const std::uint64_t write_count = card.write_count();
+  return image;
+}
+
+void LiveView::present_frame() {
+  const std::uint64_t write_count = emulated_card().write_count();
   const bool picture_changed =
       !frame_shown_ || (!held_picture_ && write_count != shown_write_count_);
-  backend_->present(image, picture_changed, title_, title_changed_);
+  backend_->present(frame_image(), picture_changed, title_, title_changed_);
   frame_shown_ = true;
   shown_write_count_ = write_count;
   title_changed_ = false;

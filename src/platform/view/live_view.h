@@ -20,6 +20,7 @@
 namespace platform {
 
 class LiveViewBackend;
+struct FrameImage;
 
 class LiveView : public ViewInput {
  public:
@@ -74,6 +75,7 @@ class LiveView : public ViewInput {
  private:
   using Clock = std::chrono::steady_clock;
   void update_title();
+  FrameImage frame_image() const;
   void present_frame();
 
   ViewChoice choice_;
