@@ -104,11 +104,12 @@ void RowComputer::work() {
     if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row))) return;
     // The worker that finishes the row's last piece hands the row over.
     if (slot.pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == kPiecesPerRow) {
+      // Counted before the release, so a caller that sees the row also sees it counted.
+      rows_handed_over_.fetch_add(1, std::memory_order_relaxed);
       {
         const std::lock_guard<std::mutex> lock(handover_);
         slot.ready.store(row, std::memory_order_release);
       }
-      rows_handed_over_.fetch_add(1, std::memory_order_relaxed);
       row_ready_.notify_one();
     }
   }
