@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/card/emulated_card.h"
 #include "platform/os/program_end.h"
@@ -53,6 +54,7 @@ std::optional<std::string> LiveView::open() {
   static const bool end_hook_added = (at_program_end(reset_terminal_at_end), true);
   (void)end_hook_added;
   backend_->set_frame_shaper(frame_shaper_);
+  backend_->set_point_readout(point_readout_);
   console().set_view_input(this);
   frame_interval_ = backend_->frame_interval();
   frame_shown_ = false;
@@ -122,6 +124,11 @@ std::optional<PointerRequest> LiveView::take_pointer_request() {
   const PointerRequest request = pointer_requests_.front();
   pointer_requests_.pop_front();
   return request;
+}
+
+void LiveView::set_point_readout(PointReadout readout) {
+  point_readout_ = std::move(readout);
+  if (backend_ != nullptr) backend_->set_point_readout(point_readout_);
 }
 
 void LiveView::update_title() {

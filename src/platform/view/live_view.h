@@ -52,6 +52,8 @@ class LiveView : public ViewInput {
   void set_frame_shaper(FrameShaper shaper);
   bool pointer_request_waiting() const { return !pointer_requests_.empty(); }
   std::optional<PointerRequest> take_pointer_request();
+  // The readout of the point under the pointer, handed to the window or the terminal view.
+  void set_point_readout(PointReadout readout);
 
   // The job's name and the scan's progress, shown in the window's title or the terminal view's
   // status line ("lyapunov - JOB - row 137 of 480, 28.5 %").
@@ -91,6 +93,7 @@ class LiveView : public ViewInput {
   std::deque<unsigned char> window_keys_;
   std::deque<PointerRequest> pointer_requests_;
   FrameShaper frame_shaper_ = nullptr;
+  PointReadout point_readout_;
   // The picture as it was before the save, once held.
   std::optional<std::vector<std::uint8_t>> held_picture_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console/terminal_mouse.h"
 #include "platform/view/pointer_request.h"
@@ -40,9 +41,12 @@ class LiveViewBackend {
   virtual void close(const FrameImage& image, std::string_view status) = 0;
   // Shapes the frames dragged over the picture (nullptr: no pointer requests are made).
   void set_frame_shaper(FrameShaper shaper) { shaper_ = shaper; }
+  // Tells the plane's point under the pointer (empty: the view shows none).
+  void set_point_readout(PointReadout readout) { readout_ = std::move(readout); }
 
  protected:
   FrameShaper shaper_ = nullptr;
+  PointReadout readout_;
 };
 
 // The terminal view, drawing on standard output. Usable only when standard output is a terminal.
