@@ -6,33 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "support/failure_text.h"
+#include "support/process.h"
 
 namespace {
 
 using testing_support::failure_text;
-
-class JobLocksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyapunov-job-locks-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
-
-  std::string job(const std::string& name) const { return directory_ + "/" + name; }
-  bool exists(const std::string& name) const {
-    struct stat status {};
-    return ::lstat(job(name).c_str(), &status) == 0;
-  }
-
-  std::string directory_;
-};
+using testing_support::file_exists;
+using testing_support::TemporaryDirectory;
 
 TEST(JobLockFileNameTest, HiddenBesideTheParameterFileInLowerCase) {
   struct Case {
@@ -56,7 +40,8 @@ TEST(JobLockFileNameTest, HiddenBesideTheParameterFileInLowerCase) {
 
 // Names that find one parameter file share its lock; other jobs, views of the job among them,
 // have their own.
-TEST_F(JobLocksTest, AJobIsOneRunsUnderEveryNameThatFindsItsFiles) {
+TEST(JobLocksTest, AJobIsOneRunsUnderEveryNameThatFindsItsFiles) {
+  const TemporaryDirectory directory;
   struct Case {
     const char* held;
     const char* asked_for;
@@ -67,57 +52,61 @@ TEST_F(JobLocksTest, AJobIsOneRunsUnderEveryNameThatFindsItsFiles) {
       {"job", "job-1", false},       {"job", "job.dta", false},  {"job", "other", false},
       {"sub/job", "SUB/job", false},
   };
-  ASSERT_EQ(::mkdir(job("sub").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(job("SUB").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(directory.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(directory.file("SUB").c_str(), 0755), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.held) + " held, " + c.asked_for + " asked for");
     JobLocks first_run;
-    ASSERT_EQ(failure_text(first_run.hold(job(c.held))), "");
+    ASSERT_EQ(failure_text(first_run.hold(directory.file(c.held))), "");
     JobLocks second_run;
-    EXPECT_EQ(second_run.hold(job(c.asked_for)).has_value(), c.refused);
+    EXPECT_EQ(second_run.hold(directory.file(c.asked_for)).has_value(), c.refused);
   }
 }
 
-TEST_F(JobLocksTest, TheRefusalNamesTheJobAndTheProcessThatHoldsIt) {
+TEST(JobLocksTest, TheRefusalNamesTheJobAndTheProcessThatHoldsIt) {
+  const TemporaryDirectory directory;
   JobLocks first_run;
-  ASSERT_EQ(failure_text(first_run.hold(job("Sample"))), "");
+  ASSERT_EQ(failure_text(first_run.hold(directory.file("Sample"))), "");
   JobLocks second_run;
-  EXPECT_EQ(failure_text(second_run.hold(job("SAMPLE"))),
-            job("SAMPLE.dta") + ": cannot be used: the job " + job("SAMPLE") +
+  EXPECT_EQ(failure_text(second_run.hold(directory.file("SAMPLE"))),
+            directory.file("SAMPLE.dta") + ": cannot be used: the job " + directory.file("SAMPLE") +
                 " is in use by process " + std::to_string(::getpid()) +
                 " (another run of lyapunov)");
 }
 
 // A run that comes back to a job it made keeps holding it; at its end every job it held is
 // free, and no lock file is left.
-TEST_F(JobLocksTest, ARunHoldsEveryJobItTookUntilItEnds) {
+TEST(JobLocksTest, ARunHoldsEveryJobItTookUntilItEnds) {
+  const TemporaryDirectory directory;
   std::optional<JobLocks> run(std::in_place);
   for (const char* name : {"job", "job-1", "job-2", "job", "job-1"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failure_text(run->hold(job(name))), "");
+    EXPECT_EQ(failure_text(run->hold(directory.file(name))), "");
   }
   for (const char* name : {"job", "job-1", "job-2"}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(JobLocks().hold(job(name)).has_value());
+    EXPECT_TRUE(JobLocks().hold(directory.file(name)).has_value());
   }
   run.reset();
-  for (const char* name : {".job.lock", ".job-1.lock", ".job-2.lock"}) EXPECT_FALSE(exists(name));
+  for (const char* name : {".job.lock", ".job-1.lock", ".job-2.lock"})
+    EXPECT_FALSE(file_exists(directory.file(name)));
   JobLocks next_run;
-  EXPECT_EQ(failure_text(next_run.hold(job("job-1"))), "");
+  EXPECT_EQ(failure_text(next_run.hold(directory.file("job-1"))), "");
 }
 
 // Where no lock file can be made, the job runs without one; what stands in the way is left.
-TEST_F(JobLocksTest, AJobThatCannotBeLockedStillRuns) {
-  ASSERT_EQ(::mkdir(job(".job.lock").c_str(), 0755), 0);
+TEST(JobLocksTest, AJobThatCannotBeLockedStillRuns) {
+  const TemporaryDirectory directory;
+  ASSERT_EQ(::mkdir(directory.file(".job.lock").c_str(), 0755), 0);
   for (const char* name : {"job", "missing/job"}) {
     SCOPED_TRACE(name);
     JobLocks first_run;
     JobLocks second_run;
-    EXPECT_EQ(failure_text(first_run.hold(job(name))), "");
-    EXPECT_EQ(failure_text(second_run.hold(job(name))), "");
+    EXPECT_EQ(failure_text(first_run.hold(directory.file(name))), "");
+    EXPECT_EQ(failure_text(second_run.hold(directory.file(name))), "");
   }
-  EXPECT_TRUE(exists(".job.lock"));
-  EXPECT_FALSE(exists("missing"));
+  EXPECT_TRUE(file_exists(directory.file(".job.lock")));
+  EXPECT_FALSE(file_exists(directory.file("missing")));
 }
 
 }  // namespace

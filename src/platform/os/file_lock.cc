@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -147,7 +148,10 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 FileLock::~FileLock() { let_go(); }
 
-const std::string& FileLock::path() const { return held_->path; }
+const std::string& FileLock::path() const {
+  assert(held_ != nullptr && "the path of a lock moved from");
+  return held_->path;
+}
 
 void FileLock::let_go() {
   if (held_ == nullptr) return;

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +15,7 @@
 #include "platform/os/program_end.h"
 #include "platform/os/signals.h"
 #include "support/console_test_helpers.h"
+#include "support/process.h"
 
 namespace {
 
@@ -29,24 +28,8 @@ using platform::FileLock;
 using platform::LockHeldElsewhere;
 using platform::LockUnavailable;
 using platform::take_file_lock;
-
-class FileLockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyapunov-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
-
-  std::string path(const std::string& name) const { return directory_ + "/" + name; }
-  bool exists(const std::string& name) const {
-    struct stat status {};
-    return ::lstat(path(name).c_str(), &status) == 0;
-  }
-
-  std::string directory_;
-};
+using testing_support::file_exists;
+using testing_support::TemporaryDirectory;
 
 // The pid a refused attempt was told; nothing when the attempt was not refused for a holder.
 std::optional<long> holder_told(const platform::LockAttempt& attempt) {
@@ -55,51 +38,54 @@ std::optional<long> holder_told(const platform::LockAttempt& attempt) {
   return held->holder_pid;
 }
 
-TEST_F(FileLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
-  std::optional<platform::LockAttempt> first = take_file_lock(path(".job.lock"));
+TEST(FileLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+  const TemporaryDirectory directory;
+  std::optional<platform::LockAttempt> first = take_file_lock(directory.file(".job.lock"));
   ASSERT_TRUE(std::holds_alternative<FileLock>(*first));
-  EXPECT_EQ(holder_told(take_file_lock(path(".job.lock"))), ::getpid());
+  EXPECT_EQ(holder_told(take_file_lock(directory.file(".job.lock"))), ::getpid());
   // Another file is another lock.
-  EXPECT_TRUE(std::holds_alternative<FileLock>(take_file_lock(path(".other.lock"))));
+  EXPECT_TRUE(std::holds_alternative<FileLock>(take_file_lock(directory.file(".other.lock"))));
 
   // Moved, the lock is still held; let go, its file is gone and the lock can be had again.
   FileLock moved = std::get<FileLock>(std::move(*first));
   first.reset();
-  EXPECT_EQ(holder_told(take_file_lock(path(".job.lock"))), ::getpid());
+  EXPECT_EQ(holder_told(take_file_lock(directory.file(".job.lock"))), ::getpid());
   { const FileLock gone = std::move(moved); }
-  EXPECT_FALSE(exists(".job.lock"));
-  EXPECT_TRUE(std::holds_alternative<FileLock>(take_file_lock(path(".job.lock"))));
+  EXPECT_FALSE(file_exists(directory.file(".job.lock")));
+  EXPECT_TRUE(std::holds_alternative<FileLock>(take_file_lock(directory.file(".job.lock"))));
 }
 
 // A holder killed without warning leaves its file behind, but not its lock: the next one takes
 // the file over, and is told as its holder from then on.
-TEST_F(FileLockTest, AHolderKilledWithSigkillFreesTheLock) {
+TEST(FileLockTest, AHolderKilledWithSigkillFreesTheLock) {
+  const TemporaryDirectory directory;
   Pipe ready;
   std::optional<long> told_while_child_held;
   const ChildResult child = run_in_child(
       [&] {
-        const platform::LockAttempt held = take_file_lock(path(".job.lock"));
+        const platform::LockAttempt held = take_file_lock(directory.file(".job.lock"));
         CHILD_CHECK(std::holds_alternative<FileLock>(held));
         write_bytes(ready.write_end(), "held\n");
         for (;;) ::pause();
       },
       [&](pid_t pid) {
         if (read_until(ready.read_end(), "held\n").find("held") == std::string::npos) return;
-        told_while_child_held = holder_told(take_file_lock(path(".job.lock")));
+        told_while_child_held = holder_told(take_file_lock(directory.file(".job.lock")));
         EXPECT_EQ(told_while_child_held, pid);
         ::kill(pid, SIGKILL);
       });
   ASSERT_EQ(child.signal, SIGKILL) << child.error_output;
   ASSERT_TRUE(told_while_child_held.has_value());
-  EXPECT_TRUE(exists(".job.lock"));
+  EXPECT_TRUE(file_exists(directory.file(".job.lock")));
 
-  const platform::LockAttempt taken_over = take_file_lock(path(".job.lock"));
+  const platform::LockAttempt taken_over = take_file_lock(directory.file(".job.lock"));
   ASSERT_TRUE(std::holds_alternative<FileLock>(taken_over));
-  EXPECT_EQ(holder_told(take_file_lock(path(".job.lock"))), ::getpid());
+  EXPECT_EQ(holder_told(take_file_lock(directory.file(".job.lock"))), ::getpid());
 }
 
 // The ends of a process that run the program-end hooks remove the files it holds.
-TEST_F(FileLockTest, TheProgramsEndsRemoveTheFilesItHolds) {
+TEST(FileLockTest, TheProgramsEndsRemoveTheFilesItHolds) {
+  const TemporaryDirectory directory;
   struct Case {
     const char* name;
     void (*end)();
@@ -111,22 +97,23 @@ TEST_F(FileLockTest, TheProgramsEndsRemoveTheFilesItHolds) {
     SCOPED_TRACE(c.name);
     const ChildResult child = run_in_child([&] {
       platform::install_signal_handlers();
-      const platform::LockAttempt held = take_file_lock(path(".job.lock"));
+      const platform::LockAttempt held = take_file_lock(directory.file(".job.lock"));
       CHILD_CHECK(std::holds_alternative<FileLock>(held));
-      CHILD_CHECK(exists(".job.lock"));
+      CHILD_CHECK(file_exists(directory.file(".job.lock")));
       c.end();
     });
     EXPECT_EQ(child.signal, c.signal) << child.error_output;
     EXPECT_EQ(child.error_output, "");
-    EXPECT_FALSE(exists(".job.lock"));
+    EXPECT_FALSE(file_exists(directory.file(".job.lock")));
   }
 }
 
 // Where no lock file can be made there is no lock, and what stands in the way is left alone.
-TEST_F(FileLockTest, WhereNoLockFileCanBeMadeTheReasonIsTold) {
-  ASSERT_EQ(::mkdir(path("folder.lock").c_str(), 0755), 0);
-  std::ofstream(path("target")) << "kept";
-  ASSERT_EQ(::symlink(path("target").c_str(), path("link.lock").c_str()), 0);
+TEST(FileLockTest, WhereNoLockFileCanBeMadeTheReasonIsTold) {
+  const TemporaryDirectory directory;
+  ASSERT_EQ(::mkdir(directory.file("folder.lock").c_str(), 0755), 0);
+  testing_support::write_file(directory.file("target"), "kept");
+  ASSERT_EQ(::symlink(directory.file("target").c_str(), directory.file("link.lock").c_str()), 0);
   struct Case {
     std::string name;
     std::string reason;
@@ -136,14 +123,13 @@ TEST_F(FileLockTest, WhereNoLockFileCanBeMadeTheReasonIsTold) {
                         {"link.lock", "Too many levels of symbolic links"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const platform::LockAttempt attempt = take_file_lock(path(c.name));
+    const platform::LockAttempt attempt = take_file_lock(directory.file(c.name));
     ASSERT_TRUE(std::holds_alternative<LockUnavailable>(attempt));
     EXPECT_EQ(std::get<LockUnavailable>(attempt).reason, c.reason);
   }
-  std::ifstream target(path("target"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
-  EXPECT_TRUE(exists("folder.lock"));
-  EXPECT_TRUE(exists("link.lock"));
+  EXPECT_EQ(testing_support::read_file(directory.file("target")), "kept");
+  EXPECT_TRUE(file_exists(directory.file("folder.lock")));
+  EXPECT_TRUE(file_exists(directory.file("link.lock")));
 }
 
 }  // namespace
