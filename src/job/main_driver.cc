@@ -71,7 +71,9 @@ int run_program(int argument_count, char** arguments) {
   platform::live_view_clear_leftover();
 
   platform::LiveView view(settings->view);
-  JobStart start = start_job(command_line, view);
+  // Every job the run takes up stays its own until the run ends.
+  JobLocks locks;
+  JobStart start = start_job(command_line, view, locks);
   if (const auto* failure = std::get_if<StartFailure>(&start)) return failure->exit_code;
   const StartedJob& started = std::get<StartedJob>(start);
   Job job = started.job;
@@ -88,6 +90,7 @@ int run_program(int argument_count, char** arguments) {
       return end_for_job_file(view, *failure);
     if (std::holds_alternative<NoNextView>(next)) break;
     job = std::get<Job>(std::move(next));
+    if (const auto failure = locks.hold(job.name)) return end_for_job_file(view, *failure);
     // A new job's scan starts on a cleared screen.
     if (!require_vesa(view)) return platform::kExitNoDisplayMode;
   }

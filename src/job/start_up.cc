@@ -43,11 +43,14 @@ std::string job_name_from(const CommandLine& command_line) {
 
 }  // namespace
 
-JobStart start_job(const CommandLine& command_line, platform::LiveView& view) {
+JobStart start_job(const CommandLine& command_line, platform::LiveView& view, JobLocks& locks) {
   StartedJob started;
   Job& job = started.job;
   job.name = job_name_from(command_line);
   view.set_job_name(job.name);
+  // Before any of the job's files is read or written, and before its dialogue.
+  if (const auto failure = locks.hold(job.name))
+    return StartFailure{end_for_job_file(view, *failure)};
   if (const auto failure = find_job_files(job.name, job.files))
     return StartFailure{end_for_job_file(view, *failure)};
   const bool resumed = platform::file_system().find_file(job.files.parameter_file);

@@ -9,6 +9,7 @@
 
 #include "job/command_line.h"
 #include "job/job.h"
+#include "job_files/job_locks.h"
 #include "platform/os/file_failure.h"
 #include "platform/view/live_view.h"
 #include "platform/view/view_choice.h"
@@ -36,9 +37,10 @@ struct StartFailure {
 };
 using JobStart = std::variant<StartedJob, StartFailure>;
 
-// Takes the name from the command line or the console, finds the job's files, reads the
-// parameter file of a resumed job or asks for a new job's values, and sets the display mode.
-JobStart start_job(const CommandLine& command_line, platform::LiveView& view);
+// Takes the name from the command line or the console, takes the job's lock in locks, finds the
+// job's files, reads the parameter file of a resumed job or asks for a new job's values, and
+// sets the display mode.
+JobStart start_job(const CommandLine& command_line, platform::LiveView& view, JobLocks& locks);
 
 // Exit code 2: the reason on standard error, on a line of its own below a terminal view.
 int end_for_job_file(platform::LiveView& view, const platform::FileFailure& failure);

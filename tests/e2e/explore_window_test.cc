@@ -174,6 +174,9 @@ TEST_F(ExploreWindow, OneRunWalksFromViewToViewAndEachPictureIsThatOfItsJob) {
     trimmed_output(right_click(first, 500, 100));
     const std::string second = complete_window("sample-1-1");
     ASSERT_FALSE(second.empty());
+    // Until it ends, the run holds every job it has taken up.
+    for (const char* job : {"sample", "sample-1", "sample-1-1"})
+      EXPECT_EQ(run_without_view(directory, job, "").exit_code, 2) << job;
     trimmed_output("xdotool windowfocus --sync " + second + " key q");
   });
   EXPECT_EQ(result.exit_code, 0) << result.errors;

@@ -164,13 +164,14 @@ TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninte
       if (round.plan != Plan::kKeyOnly) ++unseen_saves;
     }
 
-    // Only the job's files and their staging files, never anything else.
+    // Only the job's files, their staging files and the lock file a kill leaves, never anything
+    // else.
     const std::string names = command_output("ls -A " + shell_quoted(directory.path()));
     for (std::size_t start = 0, end; start < names.size(); start = end + 1) {
       end = names.find('\n', start);
       const std::string name = names.substr(start, end - start);
       EXPECT_TRUE(name == "job.dta" || name == "job.pcx" || name == "job.dta.new" ||
-                  name == "job.pcx.new")
+                  name == "job.pcx.new" || (name == ".job.lock" && result.signal == SIGKILL))
           << name;
     }
 
@@ -202,6 +203,7 @@ TEST(KillTest, KilledAtRandomMomentsTheJobResumesOrStartsAfreshAndEndsAsIfUninte
   EXPECT_TRUE(read_file(directory.file("job.pcx")) == reference.picture);
   EXPECT_FALSE(file_exists(directory.file("job.dta.new")));
   EXPECT_FALSE(file_exists(directory.file("job.pcx.new")));
+  EXPECT_FALSE(file_exists(directory.file(".job.lock")));
 
   std::string summary = std::to_string(kills) + " kills survived (";
   for (int m = 0; m < static_cast<int>(Moment::kCount); ++m) {
