@@ -9,6 +9,7 @@
 #include "export/fresh_render.h"
 #include "export/output_file.h"
 #include "export/picture_file_rows.h"
+#include "export/picture_shape.h"
 #include "export/png_texts.h"
 #include "export/png_writer.h"
 #include "export/progress_bar.h"
@@ -77,6 +78,7 @@ int run_export(int argument_count, const char* const* arguments) {
   }
   const PictureSize size =
       options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
+  const FractalParams shown = shown_job(params, size, options.fit);
 
   OutputFile output;
   if (const auto failure = output.create(options.output))
@@ -88,10 +90,9 @@ int run_export(int argument_count, const char* const* arguments) {
     progress.row_done();
     return true;
   };
-  bool written = png.start(size.width, size.height, png_texts(params, options));
+  bool written = png.start(size.width, size.height, png_texts(params, options, shown));
   if (written && options.size) {
-    written =
-        render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
+    written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row);
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }

@@ -45,6 +45,7 @@ std::optional<PictureSize> parse_picture_size(const std::string& text) {
 ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments) {
   ExportOptions options;
   std::string size_text;
+  bool stretch = false;
   CLI::App app{
       "Writes a lyapunov job's picture as a PNG file: the picture file as it stands,\n"
       "or rendered afresh at any size.\n",
@@ -60,10 +61,15 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
       },
       "WIDTHxHEIGHT");
   CLI::Option* size = app.add_option("--size", size_text,
-                                     "render afresh at WIDTHxHEIGHT pixels\n"
-                                     "(1 to 65535 each)")
+                                     "render afresh at WIDTHxHEIGHT pixels (1 to 65535\n"
+                                     "each); another shape than 4:3 shows more of the\n"
+                                     "plane around the job's rectangle")
                           ->check(size_check)
                           ->option_text("WIDTHxHEIGHT");
+  app.add_flag("--stretch", stretch,
+               "stretch the job's rectangle to the shape of --size\n"
+               "instead (needs --size)")
+      ->needs(size);
   app.add_option("--supersample", options.supersample,
                  "average N x N samples per pixel (1 to 8;\nneeds --size)")
       ->check(CLI::Range(1u, kLargestSupersample))
@@ -85,6 +91,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
     return {std::nullopt, platform::kExportMalformedCommandLine};
   }
   if (!size_text.empty()) options.size = parse_picture_size(size_text);
+  if (stretch) options.fit = PictureFit::kStretch;
   if (options.output.empty()) options.output = options.job_name + ".png";
   return {std::move(options), 0};
 }

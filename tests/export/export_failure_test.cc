@@ -58,6 +58,8 @@ TEST(ExportFailureTest, MalformedCommandLineEndsWithCode1AndWritesNothing) {
       {{"job", "--size", "64x48", "--supersample", "9"}, "--supersample"},
       {{"job", "--size", "64x48", "--supersample", "two"}, "--supersample"},
       {{"job", "--supersample", "2"}, "--size"},
+      {{"job", "--stretch"}, "--size"},
+      {{"job", "--size", "64x48", "--stretch", "yes"}, "yes"},
       {{"job", "--colour"}, "--colour"},
       {{"job", "--output", ""}, "--output"},
       {{"job", "--output"}, "--output"},
@@ -88,8 +90,8 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   const ProcessResult help = run_export(directory, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   // Every option, with its argument named as its description names it.
-  for (const char* option : {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --supersample N  ",
-                             "  -o,--output FILE  ", "  --version  "}) {
+  for (const char* option : {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ",
+                             "  --supersample N  ", "  -o,--output FILE  ", "  --version  "}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
   }
   // Nothing of the parser's own: its type names, its checks' texts, its notes and its words.
