@@ -48,6 +48,16 @@ bool write_picture_file_rows(const PictureFileRows& picture, const RowSink& take
   return true;
 }
 
+// The picture file of a job whose scan has not come to its end holds what was computed up to
+// there. A fresh render is whole whatever the scan position, so it is said of the file only.
+void tell_if_unfinished(const std::string& job_name, const FractalParams& params) {
+  if (params.cur_y >= kPictureFileHeight) return;
+  std::fprintf(stderr,
+               "lyapunov-export: %s is unfinished: its scan stopped at row %u, column %u; the "
+               "rest of the picture is not computed\n",
+               job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
+}
+
 }  // namespace
 
 int run_export(int argument_count, const char* const* arguments) {
@@ -106,5 +116,6 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(platform::kExportOutput, failure);
   }
   if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  if (!options.size) tell_if_unfinished(options.job_name, params);
   return platform::kExportWritten;
 }
