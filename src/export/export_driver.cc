@@ -9,6 +9,7 @@
 #include "export/fresh_render.h"
 #include "export/output_file.h"
 #include "export/picture_file_rows.h"
+#include "export/picture_shape.h"
 #include "export/png_texts.h"
 #include "export/png_writer.h"
 #include "export/progress_bar.h"
@@ -47,6 +48,16 @@ bool write_picture_file_rows(const PictureFileRows& picture, const RowSink& take
   return true;
 }
 
+// The picture file of a job whose scan has not come to its end holds what was computed up to
+// there. A fresh render is whole whatever the scan position, so it is said of the file only.
+void tell_if_unfinished(const std::string& job_name, const FractalParams& params) {
+  if (params.cur_y >= kPictureFileHeight) return;
+  std::fprintf(stderr,
+               "lyapunov-export: %s is unfinished: its scan stopped at row %u, column %u; the "
+               "rest of the picture is not computed\n",
+               job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
+}
+
 }  // namespace
 
 int run_export(int argument_count, const char* const* arguments) {
@@ -77,6 +88,7 @@ int run_export(int argument_count, const char* const* arguments) {
   }
   const PictureSize size =
       options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
+  const FractalParams shown = shown_job(params, size, options.fit);
 
   OutputFile output;
   if (const auto failure = output.create(options.output))
@@ -88,10 +100,9 @@ int run_export(int argument_count, const char* const* arguments) {
     progress.row_done();
     return true;
   };
-  bool written = png.start(size.width, size.height, png_texts(params, options));
+  bool written = png.start(size.width, size.height, png_texts(params, options, shown));
   if (written && options.size) {
-    written =
-        render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
+    written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row);
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }
@@ -105,5 +116,6 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(platform::kExportOutput, failure);
   }
   if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  if (!options.size) tell_if_unfinished(options.job_name, params);
   return platform::kExportWritten;
 }

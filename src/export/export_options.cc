@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "platform/os/exit_codes.h"
 #include "version/version.h"
@@ -19,6 +20,16 @@ std::optional<std::uint32_t> parse_side(const std::string& digits) {
   return value;
 }
 
+// The help names each option's argument as its description does (option_text), and shows
+// neither CLI11's type names, nor its checks' texts, nor the options an option needs.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string& argument = option->get_option_text();
+    return argument.empty() ? std::string() : " " + argument;
+  }
+};
+
 }  // namespace
 
 std::optional<PictureSize> parse_picture_size(const std::string& text) {
@@ -34,28 +45,42 @@ std::optional<PictureSize> parse_picture_size(const std::string& text) {
 ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments) {
   ExportOptions options;
   std::string size_text;
+  bool stretch = false;
   CLI::App app{
-      "Writes a lyapunov job's picture as a PNG file: the picture file as it stands, or "
-      "rendered afresh at any size.",
+      "Writes a lyapunov job's picture as a PNG file: the picture file as it stands,\n"
+      "or rendered afresh at any size.\n",
       "lyapunov-export"};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.set_help_flag("-h,--help", "show these options");
   app.add_option("JOB", options.job_name, "the job name: JOB.dta, and JOB.pcx without --size")
       ->required();
-  CLI::Option* size =
-      app.add_option("--size", size_text, "render afresh at WIDTHxHEIGHT pixels (1 to 65535 each)")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                return parse_picture_size(text) ? std::string()
-                                                : "WIDTHxHEIGHT, each 1 to 65535, is needed";
-              },
-              "WIDTHxHEIGHT"));
-  app.add_option("--supersample", options.supersample,
-                 "average N x N samples per pixel (1 to 8; needs --size)")
-      ->check(CLI::Range(1u, kLargestSupersample))
+  const CLI::Validator size_check(
+      [](std::string& text) {
+        return parse_picture_size(text) ? std::string()
+                                        : "WIDTHxHEIGHT, each 1 to 65535, is needed";
+      },
+      "WIDTHxHEIGHT");
+  CLI::Option* size = app.add_option("--size", size_text,
+                                     "render afresh at WIDTHxHEIGHT pixels (1 to 65535\n"
+                                     "each); another shape than 4:3 shows more of the\n"
+                                     "plane around the job's rectangle")
+                          ->check(size_check)
+                          ->option_text("WIDTHxHEIGHT");
+  app.add_flag("--stretch", stretch,
+               "stretch the job's rectangle to the shape of --size\n"
+               "instead (needs --size)")
       ->needs(size);
+  app.add_option("--supersample", options.supersample,
+                 "average N x N samples per pixel (1 to 8;\nneeds --size)")
+      ->check(CLI::Range(1u, kLargestSupersample))
+      ->needs(size)
+      ->option_text("N");
   app.add_option("--output,-o", options.output, "the file to write (default JOB.png)")
       ->check(CLI::Validator(
-          [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"));
-  app.set_version_flag("--version", std::string("lyapunov-export ") + kLyapunovVersion);
+          [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"))
+      ->option_text("FILE");
+  app.set_version_flag("--version", std::string("lyapunov-export ") + kLyapunovVersion,
+                       "show the program's name and version");
   try {
     app.parse(argument_count, arguments);
   } catch (const CLI::ParseError& error) {
@@ -66,6 +91,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
     return {std::nullopt, platform::kExportMalformedCommandLine};
   }
   if (!size_text.empty()) options.size = parse_picture_size(size_text);
+  if (stretch) options.fit = PictureFit::kStretch;
   if (options.output.empty()) options.output = options.job_name + ".png";
   return {std::move(options), 0};
 }

@@ -13,12 +13,17 @@ struct PictureSize {
   std::uint32_t height = 0;
 };
 
+// How a fresh render of another shape than 4:3 covers the picture: with more of the plane around
+// the job's rectangle, or with the job's rectangle stretched to the picture's shape.
+enum class PictureFit { kKeepShape, kStretch };
+
 struct ExportOptions {
   std::string job_name;
   // Absent: the job's picture file as it stands. Present: a fresh render at that size.
   std::optional<PictureSize> size;
   unsigned supersample = 1;  // samples per pixel along each axis
-  std::string output;        // the job name + ".png" unless given
+  PictureFit fit = PictureFit::kKeepShape;
+  std::string output;  // the job name + ".png" unless given
 };
 
 // What the command line asks for, or the exit code to end with at once (0 after --help or

@@ -1,5 +1,5 @@
 // The text chunks of an exported picture: the program, the job's parameters, and either the
-// scan position of the picture file or the size and sampling of a fresh render.
+// scan position of the picture file or how a fresh render was made and what it shows.
 #pragma once
 
 #include <vector>
@@ -8,5 +8,8 @@
 #include "export/png_writer.h"
 #include "record/fractal_params.h"
 
-// Without a size: the picture file's chunks, with the scan position.
-std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options);
+// Without a size: the picture file's chunks, with the scan position. With one: its size,
+// sampling and fit, and the rectangle of `shown`, the job as the render showed it, which is
+// more than the job's own at a size of another shape.
+std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options,
+                               const FractalParams& shown);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "export_fixture.h"
@@ -57,6 +58,8 @@ TEST(ExportFailureTest, MalformedCommandLineEndsWithCode1AndWritesNothing) {
       {{"job", "--size", "64x48", "--supersample", "9"}, "--supersample"},
       {{"job", "--size", "64x48", "--supersample", "two"}, "--supersample"},
       {{"job", "--supersample", "2"}, "--size"},
+      {{"job", "--stretch"}, "--size"},
+      {{"job", "--size", "64x48", "--stretch", "yes"}, "yes"},
       {{"job", "--colour"}, "--colour"},
       {{"job", "--output", ""}, "--output"},
       {{"job", "--output"}, "--output"},
@@ -86,7 +89,18 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   TemporaryDirectory directory;
   const ProcessResult help = run_export(directory, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.output.find("--supersample"), std::string::npos) << help.output;
+  // Every option, with its argument named as its description names it.
+  for (const char* option : {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ",
+                             "  --supersample N  ", "  -o,--output FILE  ", "  --version  "}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
+  }
+  // Nothing of the parser's own: its type names, its checks' texts, its notes and its words.
+  for (const char* noise : {"TEXT", "UINT", "INT", "FLOAT", "REQUIRED", "Needs", "Excludes",
+                            " in [", "Print this", "Display program"}) {
+    EXPECT_EQ(help.output.find(noise), std::string::npos) << noise << "\n" << help.output;
+  }
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   const ProcessResult version = run_export(directory, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, "lyapunov-export 1.0\n");

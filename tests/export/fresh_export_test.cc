@@ -1,9 +1,15 @@
 // With --size the job's rectangle is rendered afresh by the whole program, whatever its scan
 // position: at 640 x 480 it is the complete picture lyapunov makes, at k times that size (k a
-// power of two) it holds that picture at every k-th pixel, and supersampling averages.
+// power of two) it holds that picture at every k-th pixel, and supersampling averages. A size
+// of another shape shows more of the plane around the job's rectangle, unless --stretch.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
+#include "export/fresh_render.h"
 #include "export_fixture.h"
+#include "param_file/param_file.h"
 
 namespace {
 
@@ -134,6 +140,135 @@ TEST(FreshExportTest, SupersampleIsTheMeanOfTheSamplesOfTheLargerPicture) {
       }
     }
     EXPECT_TRUE(png->picture == expected) << "the pixels differ";
+  }
+}
+
+// A job whose steps are whole multiples of 2^-12 (9 / 4096 each way: square pixels), so that the
+// rates of a picture of another size land exactly on the job's own where their points meet.
+JobValues exact_steps() {
+  JobValues values;
+  values.amin = "2.5";
+  values.amax = "3.90625";    // 640 * 9 / 4096 wide
+  values.bmin = "2.9453125";  // 480 * 9 / 4096 high
+  values.bmax = "4";
+  values.iterations = "1";
+  return values;
+}
+
+// Column x of the job's picture shows the same rate as column first + step * x / every of the
+// export, for every x that is a multiple of `every`; rows alike.
+struct PointMap {
+  std::uint32_t every;
+  std::uint32_t step;
+  std::uint32_t first;
+  std::uint32_t operator()(std::uint32_t x) const { return first + step * (x / every); }
+};
+
+TEST(ExportShapeTest, OtherShapesShowMoreOfThePlaneAroundTheJobsRectangle) {
+  struct Case {
+    const char* size;
+    PointMap columns;
+    PointMap rows;
+    // The rectangle shown: the job's widened (or heightened) by a margin on either side, the
+    // job's 640 x 480 pixels kept square. Worked out by hand.
+    const char* rendered[4];
+  };
+  const Case cases[] = {
+      // 16:9: 4/3 the job's width, pixels of 4 / 4096; a margin of 240 / 1024 on either side.
+      {"1920x1080",
+       {4, 9, 240},
+       {4, 9, 0},
+       {"2.26562500000000E+0000", "4.14062500000000E+0000", "2.94531250000000E+0000",
+        "4.00000000000000E+0000"}},
+      // 25/9 the job's height, pixels of 12 / 4096; a margin of 960 / 1024 above and below.
+      {"480x1000",
+       {4, 3, 0},
+       {4, 3, 320},
+       {"2.50000000000000E+0000", "3.90625000000000E+0000", "2.00781250000000E+0000",
+        "4.93750000000000E+0000"}},
+      // The job's own pixels with one column more on either side, or one row.
+      {"642x480",
+       {1, 1, 1},
+       {1, 1, 0},
+       {"2.49780273437500E+0000", "3.90844726562500E+0000", "2.94531250000000E+0000",
+        "4.00000000000000E+0000"}},
+      {"640x482",
+       {1, 1, 0},
+       {1, 1, 1},
+       {"2.50000000000000E+0000", "3.90625000000000E+0000", "2.94311523437500E+0000",
+        "4.00219726562500E+0000"}},
+  };
+  const Picture picture = complete_picture(exact_steps());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const auto png = fresh_export(exact_steps(), {"--size", c.size});
+    ASSERT_TRUE(png.has_value());
+    ASSERT_EQ(std::to_string(png->picture.width) + "x" + std::to_string(png->picture.height),
+              c.size);
+    std::size_t compared = 0, differing = 0;
+    std::set<std::tuple<int, int, int>> colours;
+    for (std::uint32_t y = 0; y < 480; y += c.rows.every) {
+      for (std::uint32_t x = 0; x < 640; x += c.columns.every) {
+        ++compared;
+        differing += !(png->picture.at(c.columns(x), c.rows(y)) == picture.at(x, y));
+        const Rgb& colour = picture.at(x, y);
+        colours.insert({colour.red, colour.green, colour.blue});
+      }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << compared;
+    EXPECT_GT(colours.size(), 20u) << "a picture with too little in it to tell";
+    // The middle of the picture shows the job's middle point.
+    EXPECT_EQ(png->picture.at(png->picture.width / 2, png->picture.height / 2),
+              picture.at(320, 240));
+    // The job's values stay; the chunks tell what the picture shows.
+    EXPECT_EQ(png->texts.at("amin"), "2.50000000000000E+0000");
+    EXPECT_EQ(png->texts.at("bmin"), "2.94531250000000E+0000");
+    EXPECT_EQ(png->texts.at("fit"), "proportions kept");
+    const char* const keys[] = {"rendered amin", "rendered amax", "rendered bmin", "rendered bmax"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(png->texts.at(keys[i]), c.rendered[i]) << keys[i];
+  }
+}
+
+// --stretch, and any size of the job's own shape, give the pictures the export gave before it
+// kept shapes: the job's own rectangle over the whole picture, as the engine renders it.
+TEST(ExportShapeTest, StretchAndSizesOfTheJobsShapeRenderTheJobsOwnRectangle) {
+  struct Case {
+    std::vector<std::string> arguments;
+    PictureSize size;
+    unsigned supersample;
+    const char* fit;
+  };
+  const Case cases[] = {
+      {{"--size", "192x108", "--stretch"}, {192, 108}, 1, "stretched"},
+      {{"--stretch", "--size", "48x100", "--supersample", "2"}, {48, 100}, 2, "stretched"},
+      {{"--size", "320x240"}, {320, 240}, 1, "proportions kept"},
+      {{"--size", "4x3", "--supersample", "3"}, {4, 3}, 3, "proportions kept"},
+      {{"--size", "160x120", "--stretch"}, {160, 120}, 1, "stretched"},
+  };
+  TemporaryDirectory directory;
+  ASSERT_EQ(make_job(directory, "job", cheap(JobValues{}), /*stop_at_once=*/true).exit_code, 0);
+  FractalParams job;
+  ASSERT_EQ(load_params(directory.file("job.dta"), job, nullptr), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = {"job", "-o", "out.png"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = run_export(directory, arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    const auto png = read_png(directory.file("out.png"));
+    ASSERT_TRUE(png.has_value());
+    Picture expected{c.size.width, c.size.height, {}};
+    ASSERT_TRUE(render_fresh(job, c.size, c.supersample, 2, [&](const std::uint8_t* rgb) {
+      for (std::uint32_t x = 0; x < c.size.width; ++x) {
+        expected.pixels.push_back({rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]});
+      }
+      return true;
+    }));
+    EXPECT_TRUE(png->picture == expected) << "the pixels differ";
+    EXPECT_EQ(png->texts.at("fit"), c.fit);
+    for (const char* bound : {"amin", "amax", "bmin", "bmax"}) {
+      EXPECT_EQ(png->texts.at(std::string("rendered ") + bound), png->texts.at(bound)) << bound;
+    }
   }
 }
 

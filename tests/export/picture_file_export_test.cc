@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "export_fixture.h"
+#include "support/view_bounds.h"
 
 namespace {
 
@@ -41,9 +42,13 @@ TEST(PictureFileExportTest, JobsPictureFileBecomesItsPng) {
     const char* what;
     bool stop_at_once;
     const char* scan_position;
+    const char* errors;
   };
-  for (const Case& c : {Case{"complete", false, "column 0, row 480"},
-                        Case{"stopped at its first pixel", true, "column 0, row 0"}}) {
+  for (const Case& c :
+       {Case{"complete", false, "column 0, row 480", ""},
+        Case{"stopped at its first pixel", true, "column 0, row 0",
+             "lyapunov-export: job is unfinished: its scan stopped at row 0, column 0; the rest "
+             "of the picture is not computed\n"}}) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory directory;
     ASSERT_EQ(make_job(directory, "job", JobValues{}, c.stop_at_once).exit_code, 0);
@@ -52,7 +57,7 @@ TEST(PictureFileExportTest, JobsPictureFileBecomesItsPng) {
 
     const ProcessResult result = run_export(directory, {"job"});
     ASSERT_EQ(result.exit_code, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, c.errors);
     const auto png = read_png(directory.file("job.png"));
     ASSERT_TRUE(png.has_value());
     EXPECT_TRUE(png->picture == picture_file_pixels(directory.file("job.pcx")));
@@ -95,6 +100,51 @@ TEST(PictureFileExportTest, PictureFileOfAnotherWriterKeepsEveryPixel) {
   EXPECT_GT(png->x_pixels_per_metre, 0);
   EXPECT_EQ(png->x_pixels_per_metre, png->y_pixels_per_metre);
   EXPECT_EQ(listing(directory), "job.dta\njob.pcx\npicture.png\n");
+}
+
+// The picture file of a job whose scan stopped before the end is exported as it stands, with a
+// notice of where it stopped; a fresh render is whole, and says nothing.
+TEST(PictureFileExportTest, UnfinishedPictureFileIsToldWithWhereTheScanStopped) {
+  struct Case {
+    const char* column;
+    const char* row;
+    std::vector<std::string> options;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"0", "480", {}, ""},
+      {"3", "999", {}, ""},
+      {"17",
+       "137",
+       {},
+       "lyapunov-export: my job is unfinished: its scan stopped at row 137, column 17; the rest "
+       "of the picture is not computed\n"},
+      {"639",
+       "479",
+       {},
+       "lyapunov-export: my job is unfinished: its scan stopped at row 479, column 639; the rest "
+       "of the picture is not computed\n"},
+      {"17", "137", {"--size", "8x6"}, ""},
+      {"17", "137", {"--size", "16x6", "--stretch"}, ""},
+  };
+  TemporaryDirectory directory;
+  JobValues values;
+  values.iterations = "1";
+  ASSERT_EQ(make_job(directory, "my job", values).exit_code, 0);
+  std::vector<std::string> lines = testing_support::file_lines(directory.file("my job.dta"));
+  ASSERT_EQ(lines.size(), 9u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + ", " + c.row);
+    lines[4] = c.column;
+    lines[5] = c.row;
+    write_parameter_file(directory.file("my job.dta"), lines);
+    std::vector<std::string> arguments = {"my job"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProcessResult result = run_export(directory, arguments);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_TRUE(read_png(directory.file("my job.png")).has_value());
+  }
 }
 
 }  // namespace
