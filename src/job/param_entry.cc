@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "param_file/number_words.h"
 #include "param_file/value_reader.h"
 #include "platform/console/console.h"
 
@@ -15,6 +14,7 @@ namespace {
 constexpr unsigned char kExtendedKeyPrefix = 0;
 constexpr const char* kBlanks = " \t";
 constexpr std::size_t kWholeLine = std::string::npos;
+constexpr std::int64_t kMaxIterations = 65535;
 
 // One prompt of the dialogue. A refused entry gives the field its "nothing read" value and
 // writes the prompt again; the cursor already stands at the start of a new line.
@@ -67,11 +67,14 @@ void ask_growth_rate(platform::Console& console, ValueReader& reader, float& fie
   ask(console, "growth rate (0..1) : ", field, 0.0f, [&] { return reader.read_single(); });
 }
 
+// A typed count outside the field's range is asked again like a malformed word: the engine
+// needs at least one iteration, and keeping the low 16 bits (as a parameter file's reading
+// does) would run a job other than the one on the screen.
 void ask_iterations(platform::Console& console, ValueReader& reader, std::uint16_t& field) {
   ask(console, "iterations : ", field, std::uint16_t{0}, [&]() -> std::optional<std::uint16_t> {
     const std::optional<std::int64_t> value = reader.read_integer();
-    if (!value || low_16_bits(*value) == 0) return std::nullopt;
-    return low_16_bits(*value);
+    if (!value || *value < 1 || *value > kMaxIterations) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
   });
 }
 

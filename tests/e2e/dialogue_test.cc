@@ -36,6 +36,28 @@ TypedJob run_typed(const std::string& from_sequence_on) {
   return job;
 }
 
+TEST(DialogueTest, AnIterationCountOutside1To65535IsAskedAgain) {
+  struct Case {
+    const char* typed;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"0", false},     {"1", true},       {"65535", true}, {"65536", false},
+      {"70000", false}, {"100000", false}, {"-1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string typed = c.typed;
+    const TypedJob job = run_typed("AB\n0.5\n" + typed + "\n" + (c.taken ? "" : "7\n"));
+    ASSERT_EQ(job.result.exit_code, 0) << job.result.errors;
+    ASSERT_TRUE(job.saved_readable);
+    const std::string asked = "iterations : " + typed + "\n" + (c.taken ? "" : "iterations : 7\n");
+    EXPECT_NE(job.result.output.find(asked + "Everything allright  (Y/N) ?\n"), std::string::npos)
+        << job.result.output;
+    EXPECT_EQ(job.saved.iterations, c.taken ? std::stoi(typed) : 7);
+  }
+}
+
 TEST(DialogueTest, ASequenceIsLettersAOrBAndAtMost20OfThem) {
   struct Case {
     std::string typed;

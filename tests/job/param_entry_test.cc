@@ -114,10 +114,10 @@ TEST(EnterParams, TheLineEndBehindTheConfirmationGoesWithIt) {
 TEST(EnterParams, TakesOneValuePerLineByTheReadingRules) {
   FakeConsole console;
   const FractalParams params =
-      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA  \n0.3\n70000 times\nY");
+      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA  \n0.3\n400 times\nY");
   EXPECT_EQ(console.screen(),
             "amin : 2.5 3.4\namax : \n\t \n3.4 rest\nbmin : -1e-3\nbmax : +.5\n"
-            "sequenz : ABBA  \ngrowth rate (0..1) : 0.3\niterations : 70000 times\n" +
+            "sequenz : ABBA  \ngrowth rate (0..1) : 0.3\niterations : 400 times\n" +
                 std::string(kConfirmation));
   EXPECT_EQ(params.amin, 2.5L);
   EXPECT_EQ(params.amax, 3.4L);
@@ -125,7 +125,7 @@ TEST(EnterParams, TakesOneValuePerLineByTheReadingRules) {
   EXPECT_EQ(params.bmax, 0.5L);
   EXPECT_EQ(params.sequenz, "ABBA");
   EXPECT_EQ(static_cast<long double>(params.growth_rate), 0.300000011920928955078125L);
-  EXPECT_EQ(params.iterations, 4464);
+  EXPECT_EQ(params.iterations, 400);
 }
 
 // The quick job's answer at each prompt.
@@ -211,6 +211,34 @@ TEST(EnterParams, ASequenceIsLettersAOrBAndAtMost20OfThem) {
       EXPECT_EQ(run.screen_from_prompt,
                 "sequenz : " + c.typed + "\n" + c.reason + "\nsequenz : AB\n" + rest);
       EXPECT_EQ(run.params.sequenz, "AB");
+    }
+  }
+}
+
+// A typed count is taken only as it is shown: 1 to 65535. Any other is asked again, as a
+// malformed word is, instead of keeping its low 16 bits as a parameter file's reading does.
+TEST(EnterParams, AnIterationCountOutside1To65535IsAskedAgain) {
+  struct Case {
+    const char* typed;
+    int taken;  // 0: asked again
+  };
+  const Case cases[] = {
+      {"1", 1},  {"65535", 65535}, {"$FFFF", 65535},  {"+400", 400},     {"0", 0},
+      {"-0", 0}, {"65536", 0},     {"$10000", 0},     {"70000", 0},      {"100000", 0},
+      {"-1", 0}, {"-65535", 0},    {"2147483647", 0}, {"2147483648", 0}, {"1e3", 0},
+  };
+  const std::string end = kConfirmation;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string typed = c.typed;
+    if (c.taken != 0) {
+      const DialogueRun run = type_at("iterations : ", {typed});
+      EXPECT_EQ(run.screen_from_prompt, "iterations : " + typed + "\n" + end);
+      EXPECT_EQ(run.params.iterations, c.taken);
+    } else {
+      const DialogueRun run = type_at("iterations : ", {typed, "10"});
+      EXPECT_EQ(run.screen_from_prompt, "iterations : " + typed + "\niterations : 10\n" + end);
+      EXPECT_EQ(run.params.iterations, 10);
     }
   }
 }
