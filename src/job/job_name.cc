@@ -1,3 +1,5 @@
+// The job's name as given: a job file's name taken for its job, and names without a last
+// part refused or asked again.
 #include "job/job_name.h"
 
 #include <string_view>
