@@ -2,6 +2,7 @@
 // can use, and that record must survive the parameter file unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz_check.h"
 #include "fuzz_console.h"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(params.cur_x == 0 && params.cur_y == 0);
   FUZZ_CHECK(!params.sequenz.empty() && params.sequenz.size() <= kMaxSequenzChars);
+  // Only the letters that choose a and b: a blank or another byte is asked again, not kept.
+  FUZZ_CHECK(params.sequenz.find_first_not_of("AaBb") == std::string::npos);
   FUZZ_CHECK(params.iterations != 0);
   FUZZ_CHECK(console.clears() >= 1);
   // Once the typed bytes are used up, a single pass of valid answers ends the dialogue.

@@ -1,5 +1,7 @@
 #include "fuzz_console.h"
 
+#include "support/line_after_script.h"
+
 namespace fuzzing {
 
 FuzzConsole::FuzzConsole(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
@@ -11,7 +13,7 @@ FuzzConsole::~FuzzConsole() { platform::set_console(nullptr); }
 std::string FuzzConsole::read_line() {
   if (position_ >= size_) {
     ++lines_after_input_;
-    return "1";
+    return std::string(testing_support::line_after_script(latest_write_));
   }
   std::string line;
   while (position_ < size_) {

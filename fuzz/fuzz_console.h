@@ -18,9 +18,12 @@ class FuzzConsole : public platform::Console {
   ~FuzzConsole() override;
 
   void clear_screen() override { ++clears_; }
-  void write(std::string_view text) override { written_bytes_ += text.size(); }
+  void write(std::string_view text) override {
+    written_bytes_ += text.size();
+    latest_write_ = text;
+  }
   // Like redirected input: a line ends at CR, LF or CR LF and keeps its first 126 characters.
-  // After the input: "1", which every prompt of the dialogue accepts.
+  // After the input: a line the latest prompt accepts (line_after_script).
   std::string read_line() override;
   bool key_pressed() override { return position_ < size_; }
   // One byte of the input; after the input: "y".
@@ -39,6 +42,7 @@ class FuzzConsole : public platform::Console {
   std::size_t position_ = 0;
   int clears_ = 0;
   std::size_t written_bytes_ = 0;
+  std::string latest_write_;
   long lines_after_input_ = 0;
 };
 

@@ -1,17 +1,20 @@
 // The console dialogue that asks a new job's parameters until the user confirms them.
 #include "job/param_entry.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "param_file/number_words.h"
 #include "param_file/value_reader.h"
 #include "platform/console/console.h"
 
 namespace {
 
 constexpr unsigned char kExtendedKeyPrefix = 0;
-constexpr char kEndOfFileMark = 26;  // Ctrl-Z
+constexpr const char* kBlanks = " \t";
+constexpr std::size_t kWholeLine = std::string::npos;
+constexpr std::int64_t kMaxIterations = 65535;
 
 // One prompt of the dialogue. A refused entry gives the field its "nothing read" value and
 // writes the prompt again; the cursor already stands at the start of a new line.
@@ -35,28 +38,43 @@ void ask_real(platform::Console& console, ValueReader& reader, std::string_view 
   ask(console, prompt, field, 0.0L, [&] { return reader.read_real(); });
 }
 
-// The engine needs at least one letter in the sequence and at least one iteration, so the
-// dialogue does not take an empty sequence or an iteration count of 0. A typed Ctrl-Z ends the
-// sequence: the parameter file ends there when it is read back, and the job must resume as it
-// was entered.
+// What a typed sequence may hold: the letters that choose a and b, at most 20 of them. Blanks
+// around them cannot be seen on the screen and are dropped. Anything else is asked again with
+// its reason instead of being kept: a blank would choose b, a Ctrl-Z would end the parameter
+// file early, and a longer line would be cut without a word. An empty line is asked again too,
+// as the engine needs a letter.
+std::optional<std::string> typed_sequence(platform::Console& console, std::string text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+  if (text.find_first_not_of("AaBb") != std::string::npos) {
+    console.write("only the letters A and B\n");
+    return std::nullopt;
+  }
+  if (text.size() > kMaxSequenzChars) {
+    console.write("at most " + std::to_string(kMaxSequenzChars) + " letters\n");
+    return std::nullopt;
+  }
+  return text;
+}
+
 void ask_sequence(platform::Console& console, ValueReader& reader, std::string& field) {
-  ask(console, "sequenz : ", field, std::string(), [&]() -> std::optional<std::string> {
-    std::string text = reader.read_text(kMaxSequenzChars);
-    text = text.substr(0, text.find(kEndOfFileMark));
-    if (text.empty()) return std::nullopt;
-    return text;
-  });
+  ask(console, "sequenz : ", field, std::string(),
+      [&] { return typed_sequence(console, reader.read_text(kWholeLine)); });
 }
 
 void ask_growth_rate(platform::Console& console, ValueReader& reader, float& field) {
   ask(console, "growth rate (0..1) : ", field, 0.0f, [&] { return reader.read_single(); });
 }
 
+// A typed count outside the field's range is asked again like a malformed word: the engine
+// needs at least one iteration, and keeping the low 16 bits (as a parameter file's reading
+// does) would run a job other than the one on the screen.
 void ask_iterations(platform::Console& console, ValueReader& reader, std::uint16_t& field) {
   ask(console, "iterations : ", field, std::uint16_t{0}, [&]() -> std::optional<std::uint16_t> {
     const std::optional<std::int64_t> value = reader.read_integer();
-    if (!value || low_16_bits(*value) == 0) return std::nullopt;
-    return low_16_bits(*value);
+    if (!value || *value < 1 || *value > kMaxIterations) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "job/autosave_setting.h"
+#include "job/job_name.h"
 #include "job/main_driver.h"
 #include "job/param_entry.h"
 #include "param_file/param_file.h"
@@ -33,20 +34,13 @@ int end_for_job_file(platform::LiveView& view, const platform::FileFailure& fail
   return platform::kExitJobFile;
 }
 
-namespace {
-
-std::string job_name_from(const CommandLine& command_line) {
-  if (command_line.job_name) return *command_line.job_name;
-  platform::console().write("Please input the filename : \n");
-  return platform::console().read_line();
-}
-
-}  // namespace
-
 JobStart start_job(const CommandLine& command_line, platform::LiveView& view, JobLocks& locks) {
   StartedJob started;
   Job& job = started.job;
-  job.name = job_name_from(command_line);
+  std::string refusal;
+  const std::optional<std::string> name = job_name_from(command_line.job_name, refusal);
+  if (!name) return StartFailure{end_for_job_file(view, {"", refusal, ""})};
+  job.name = *name;
   view.set_job_name(job.name);
   // Before any of the job's files is read or written, and before its dialogue.
   if (const auto failure = locks.hold(job.name))

@@ -22,6 +22,7 @@ enum ParamFileStatus : std::uint16_t {
   kStatusCannotCreate = 3,
   kStatusCannotWrite = 4,
   kStatusCannotClose = 5,
+  kStatusCutShort = 6,
 };
 
 constexpr const char* kLineEnd = "\r\n";
@@ -56,28 +57,74 @@ std::string printable_word(const std::string& word) {
   return shown;
 }
 
-// Reads the record's fields in file order; false at the first malformed number, whose field
-// is then 0 and whose word the reader still holds.
-bool read_fields(ValueReader& reader, FractalParams& params) {
+// The nine values in file order, as a message names the one a file ends before.
+constexpr const char* kValueNames[] = {
+    "amin",
+    "amax",
+    "bmin",
+    "bmax",
+    "the next pixel's column",
+    "the next pixel's row",
+    "the sequence",
+    "the growth rate",
+    "the iteration count",
+};
+
+// How far the reading of the nine values came.
+struct Reading {
+  enum Outcome { kComplete, kMalformedNumber, kCutShort } outcome = kComplete;
+  std::size_t values_read = 0;  // before the one it stopped at
+};
+
+// Reads the record's fields in file order. It stops at the first malformed number, whose field
+// is then 0 and whose word the reader still holds, or at the first value the file ends before:
+// such a file is damaged (a save cut off, an empty file), and its zeros must not pass for a job.
+Reading read_fields(ValueReader& reader, FractalParams& params) {
+  Reading reading;
+  // Whether the value just read counts, and the reading goes on.
+  const auto took_value = [&](bool well_formed) {
+    if (!well_formed) {
+      reading.outcome = Reading::kMalformedNumber;
+    } else if (reader.ended_before_value()) {
+      reading.outcome = Reading::kCutShort;
+    } else {
+      ++reading.values_read;
+      return true;
+    }
+    return false;
+  };
   long double* const bounds[] = {&params.amin, &params.amax, &params.bmin, &params.bmax};
   for (long double* bound : bounds) {
     const std::optional<long double> value = reader.read_real();
     *bound = value.value_or(0.0L);
-    if (!value) return false;
+    if (!took_value(value.has_value())) return reading;
   }
   std::uint16_t* const position[] = {&params.cur_x, &params.cur_y};
   for (std::uint16_t* field : position) {
     const std::optional<std::int64_t> value = reader.read_integer();
     *field = low_16_bits(value.value_or(0));
-    if (!value) return false;
+    if (!took_value(value.has_value())) return reading;
   }
   params.sequenz = reader.read_text(kMaxSequenzChars);
+  if (!took_value(true)) return reading;  // any text is well-formed
   const std::optional<float> growth_rate = reader.read_single();
   params.growth_rate = growth_rate.value_or(0.0f);
-  if (!growth_rate) return false;
+  if (!took_value(growth_rate.has_value())) return reading;
   const std::optional<std::int64_t> iterations = reader.read_integer();
   params.iterations = low_16_bits(iterations.value_or(0));
-  return iterations.has_value();
+  took_value(iterations.has_value());
+  return reading;
+}
+
+// Why a file that did not read in full is refused: "line 3 holds the malformed word \"1.5x\"",
+// "ends on line 3, before bmin".
+std::string reading_failure(const Reading& reading, const ValueReader& reader) {
+  if (reading.outcome == Reading::kMalformedNumber) {
+    return "line " + std::to_string(reader.word_line()) + " holds the malformed word \"" +
+           printable_word(reader.word()) + "\"";
+  }
+  return "ends on line " + std::to_string(reader.line()) + ", before " +
+         kValueNames[reading.values_read];
 }
 
 // The nine lines, each with its line end.
@@ -107,12 +154,12 @@ std::uint16_t load_params(const std::string& path, FractalParams& params,
 
   FileCharSource source(*file);
   ValueReader reader(source);
-  if (!read_fields(reader, params)) {
+  const Reading reading = read_fields(reader, params);
+  if (reading.outcome != Reading::kComplete) {
     file->close();
-    const std::string action = "line " + std::to_string(reader.word_line()) +
-                               " holds the malformed word \"" + printable_word(reader.word()) +
-                               "\"";
-    return fail(kStatusMalformedNumber, {path, action, ""}, failure);
+    const std::uint16_t status =
+        reading.outcome == Reading::kCutShort ? kStatusCutShort : kStatusMalformedNumber;
+    return fail(status, {path, reading_failure(reading, reader), ""}, failure);
   }
   if (!file->close()) {
     return fail_with_system_text(kStatusCannotClose, path, "cannot close", failure);

@@ -10,10 +10,12 @@
 #include "record/fractal_params.h"
 
 // Both return 0 on success. With a nonzero status they also set failure, when one is given, to
-// why, for the one line on standard error: "cannot open" and the system's reason, or "line 3
-// holds the malformed word \"1.5x\"". On success it is left alone.
+// why, for the one line on standard error: "cannot open" and the system's reason, "line 3
+// holds the malformed word \"1.5x\"", or "ends on line 3, before bmin". On success it is left
+// alone.
 
-// Nonzero when the file cannot be read or a number is malformed.
+// Nonzero when the file cannot be read, a number is malformed, or the file ends before its
+// ninth value.
 std::uint16_t load_params(const std::string& path, FractalParams& params,
                           platform::FileFailure* failure = nullptr);
 // Nonzero when the file cannot be created, written or closed.

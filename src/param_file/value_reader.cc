@@ -107,26 +107,30 @@ bool ValueReader::next_word(std::size_t counted_chars) {
 
 std::optional<long double> ValueReader::read_real() {
   std::optional<long double> value = 0.0L;
-  if (next_word(kRealWordChars)) value = parse_real_word(word_);
+  ended_before_value_ = !next_word(kRealWordChars);
+  if (!ended_before_value_) value = parse_real_word(word_);
   skip_rest_of_line();
   return value;
 }
 
 std::optional<float> ValueReader::read_single() {
   std::optional<float> value = 0.0f;
-  if (next_word(kRealWordChars)) value = parse_single_word(word_);
+  ended_before_value_ = !next_word(kRealWordChars);
+  if (!ended_before_value_) value = parse_single_word(word_);
   skip_rest_of_line();
   return value;
 }
 
 std::optional<std::int64_t> ValueReader::read_integer() {
   std::optional<std::int64_t> value = 0;
-  if (next_word(kIntegerWordChars)) value = parse_integer_word(word_);
+  ended_before_value_ = !next_word(kIntegerWordChars);
+  if (!ended_before_value_) value = parse_integer_word(word_);
   skip_rest_of_line();
   return value;
 }
 
 std::string ValueReader::read_text(std::size_t max_chars) {
+  ended_before_value_ = source_.peek() == CharSource::kEnd;
   std::string text;
   for (int c = source_.peek(); c >= 0; c = source_.peek()) {
     if (text.size() == max_chars) break;

@@ -81,6 +81,11 @@ class ValueReader {
   // The counted part of the latest number's word and the line it stood on, from 1.
   const std::string& word() const { return word_; }
   int word_line() const { return word_line_; }
+  // Whether the input ended before the latest value: before a number's word, or at once for a
+  // text (an empty line is an empty text, not a missing one).
+  bool ended_before_value() const { return ended_before_value_; }
+  // The line the reading has come to, from 1.
+  int line() const { return line_; }
 
  private:
   // Skips separators and takes the next word; false when the input ends first.
@@ -92,4 +97,5 @@ class ValueReader {
   int line_ = 1;
   std::string word_;
   int word_line_ = 0;
+  bool ended_before_value_ = false;
 };

@@ -107,9 +107,13 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   EXPECT_EQ(listing(directory), "");
 }
 
-// A malformed parameter file gives lyapunov's own message, after the export's name.
+// A malformed parameter file, or one that ends before its ninth value, gives lyapunov's own
+// message, after the export's name.
 TEST(ExportFailureTest, MalformedParameterFileGivesLyapunovsMessageAndCode2) {
   const char* const kMalformed[] = {
+      "",
+      " 2.5\r\n 3.4\r\n",
+      " 2.5\r\n 3.4\r\n 3.4\r\n 4\r\n0\r\n480\r\nAB\r\n0.5\r\n",
       " 2.50000000000000E+0000\r\n 3.4\r\n1.5x\r\n4\r\n0\r\n0\r\nAB\r\n0.5\r\n1\r\n",
       "abc\r\n",
       " 2.5\r\n 3.4\r\n 3.4\r\n 4\r\n12a\r\n0\r\nAB\r\n0.5\r\n1\r\n",

@@ -3,8 +3,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "param_file/param_file.h"
 #include "support/fake_console.h"
@@ -112,38 +114,133 @@ TEST(EnterParams, TheLineEndBehindTheConfirmationGoesWithIt) {
 TEST(EnterParams, TakesOneValuePerLineByTheReadingRules) {
   FakeConsole console;
   const FractalParams params =
-      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA  \n0.3\n70000 times\nY");
+      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA  \n0.3\n400 times\nY");
   EXPECT_EQ(console.screen(),
             "amin : 2.5 3.4\namax : \n\t \n3.4 rest\nbmin : -1e-3\nbmax : +.5\n"
-            "sequenz : ABBA  \ngrowth rate (0..1) : 0.3\niterations : 70000 times\n" +
+            "sequenz : ABBA  \ngrowth rate (0..1) : 0.3\niterations : 400 times\n" +
                 std::string(kConfirmation));
   EXPECT_EQ(params.amin, 2.5L);
   EXPECT_EQ(params.amax, 3.4L);
   EXPECT_EQ(params.bmin, -0.001L);
   EXPECT_EQ(params.bmax, 0.5L);
-  EXPECT_EQ(params.sequenz, "ABBA  ");
+  EXPECT_EQ(params.sequenz, "ABBA");
   EXPECT_EQ(static_cast<long double>(params.growth_rate), 0.300000011920928955078125L);
-  EXPECT_EQ(params.iterations, 4464);
+  EXPECT_EQ(params.iterations, 400);
 }
 
-TEST(EnterParams, KeepsTheFirst20CharactersOfTheSequenceAndAcceptsAnyGrowthRate) {
+// The quick job's answer at each prompt.
+const std::pair<std::string, std::string> kQuickAnswers[] = {
+    {"amin : ", "1"},        {"amax : ", "2"},     {"bmin : ", "3"},
+    {"bmax : ", "4"},        {"sequenz : ", "AB"}, {"growth rate (0..1) : ", "0.5"},
+    {"iterations : ", "10"},
+};
+
+struct DialogueRun {
+  std::string screen_from_prompt;  // the screen from the prompt's first appearance on
+  FractalParams params;
+};
+
+// The dialogue with the quick answers, the given lines typed at one prompt instead of its own.
+DialogueRun type_at(const std::string& prompt, const std::vector<std::string>& lines) {
+  std::string typed;
+  for (const auto& [asked, answer] : kQuickAnswers) {
+    if (asked != prompt) {
+      typed += answer + "\n";
+      continue;
+    }
+    for (const std::string& line : lines) typed += line + "\n";
+  }
   FakeConsole console;
-  const FractalParams params =
-      run_dialogue(console, "1\n2\n3\n4\n AABBAABBAABBAABBAABBZZZZ\n1.5\n1\ny");
-  EXPECT_EQ(params.sequenz, " AABBAABBAABBAABBAAB");
-  EXPECT_EQ(params.growth_rate, 1.5f);
-  EXPECT_EQ(params.iterations, 1);
+  const FractalParams params = run_dialogue(console, typed + "y");
+  const std::string screen = console.screen();
+  return {screen.substr(std::min(screen.find(prompt), screen.size())), params};
 }
 
-// The parameter file ends at a Ctrl-Z, so the sequence does too: the job resumes as entered.
-TEST(EnterParams, ASequenceEndsAtATypedCtrlZ) {
-  FakeConsole console;
-  const FractalParams params = run_dialogue(console,
-                                            "1\n2\n3\n4\nAB\x1a"
-                                            "BA\n0.5\n7\ny");
-  EXPECT_EQ(params.sequenz, "AB");
-  EXPECT_EQ(params.growth_rate, 0.5f);
-  EXPECT_EQ(params.iterations, 7);
+// No range is asked of the start value: "(0..1)" is a hint.
+TEST(EnterParams, AcceptsAnyGrowthRate) {
+  for (const auto& [typed, growth_rate] :
+       std::vector<std::pair<std::string, float>>{{"1.5", 1.5f}, {"-2", -2.0f}, {"3e38", 3e38f}}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(type_at("growth rate (0..1) : ", {typed}).params.growth_rate, growth_rate);
+  }
+}
+
+// What a sequence may be: the letters A and B in either case, at most 20 of them. Blanks around
+// them are dropped; anything else is asked again with the reason, never changed or cut.
+TEST(EnterParams, ASequenceIsLettersAOrBAndAtMost20OfThem) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string sequence;  // when taken
+    std::string reason;    // when refused: the line written before the prompt comes again
+  };
+  const std::string twenty = "ABBAABBAABBAABBAABBA";
+  const std::string letters = "only the letters A and B";
+  const std::string length = "at most 20 letters";
+  const Case cases[] = {
+      {"a blank behind the letters is no letter", "AB ", "AB", ""},
+      {"blanks and tabs around them", " \tABBA \t", "ABBA", ""},
+      {"lower case", "abBa", "abBa", ""},
+      {"one letter", "b", "b", ""},
+      {"20 letters", twenty, twenty, ""},
+      {"20 letters and blanks", "  " + twenty + " ", twenty, ""},
+      {"a blank between letters", "A C", "", letters},
+      {"a blank between A and B", "A B", "", letters},
+      {"another letter", "ABC", "", letters},
+      {"a digit", "1", "", letters},
+      {"a typed Ctrl-Z",
+       "AB\x1a"
+       "BA",
+       "", letters},
+      {"a control character", "A\x01", "", letters},
+      {"a byte above 127", "A\xC3\xA9", "", letters},
+      {"21 letters", twenty + "B", "", length},
+      {"23 letters", twenty + "BAB", "", length},
+      {"23 characters, one another letter", twenty + "BAX", "", letters},
+  };
+  const std::string rest =
+      "growth rate (0..1) : 0.5\niterations : 10\n" + std::string(kConfirmation);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.reason.empty()) {
+      const DialogueRun run = type_at("sequenz : ", {c.typed});
+      EXPECT_EQ(run.screen_from_prompt, "sequenz : " + c.typed + "\n" + rest);
+      EXPECT_EQ(run.params.sequenz, c.sequence);
+    } else {
+      const DialogueRun run = type_at("sequenz : ", {c.typed, "AB"});
+      EXPECT_EQ(run.screen_from_prompt,
+                "sequenz : " + c.typed + "\n" + c.reason + "\nsequenz : AB\n" + rest);
+      EXPECT_EQ(run.params.sequenz, "AB");
+    }
+  }
+}
+
+// A typed count is taken only as it is shown: 1 to 65535. Any other is asked again, as a
+// malformed word is, instead of keeping its low 16 bits as a parameter file's reading does.
+TEST(EnterParams, AnIterationCountOutside1To65535IsAskedAgain) {
+  struct Case {
+    const char* typed;
+    int taken;  // 0: asked again
+  };
+  const Case cases[] = {
+      {"1", 1},  {"65535", 65535}, {"$FFFF", 65535},  {"+400", 400},     {"0", 0},
+      {"-0", 0}, {"65536", 0},     {"$10000", 0},     {"70000", 0},      {"100000", 0},
+      {"-1", 0}, {"-65535", 0},    {"2147483647", 0}, {"2147483648", 0}, {"1e3", 0},
+  };
+  const std::string end = kConfirmation;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string typed = c.typed;
+    if (c.taken != 0) {
+      const DialogueRun run = type_at("iterations : ", {typed});
+      EXPECT_EQ(run.screen_from_prompt, "iterations : " + typed + "\n" + end);
+      EXPECT_EQ(run.params.iterations, c.taken);
+    } else {
+      const DialogueRun run = type_at("iterations : ", {typed, "10"});
+      EXPECT_EQ(run.screen_from_prompt, "iterations : " + typed + "\niterations : 10\n" + end);
+      EXPECT_EQ(run.params.iterations, 10);
+    }
+  }
 }
 
 // Refused entries write their prompt again and wait for a new line; the last typed value counts.
@@ -155,9 +252,7 @@ TEST(EnterParams, AsksAgainAfterARefusedEntry) {
   const Refused cases[] = {
       {"amin : ", "abc\n1.5x\n1e4999\n1\n"},
       {"amax : ", "2,5\n2\n"},
-      {"sequenz : ",
-       "\n\n\x1a"
-       "BA\nAB\n"},
+      {"sequenz : ", "\n\n \t\nAB\n"},
       {"growth rate (0..1) : ", "1e39\n-4e38\n0.5\n"},
       {"iterations : ", "0\n65536\n$10000\n-\n10\n"},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,10 +128,12 @@ FractalParams record(long double amin, long double amax, long double bmin, long 
 TEST(LoadParams, FollowsTheReadingRules) {
   const LoadCase cases[] = {
       {"the example file", kExampleFile, example_params()},
-      {"only the first four lines", "1\r\n2\r\n3\r\n4\r\n", record(1, 2, 3, 4, 0, 0, "", 0, 0)},
-      {"an empty file", "", record(0, 0, 0, 0, 0, 0, "", 0, 0)},
       {"an empty line before a number moves every later value down",
-       "1\r\n\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n", record(1, 2, 3, 4, 5, 6, "AB", 0, 0)},
+       "1\r\n\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8\r\n", record(1, 2, 3, 4, 5, 6, "AB", 7, 8)},
+      {"no line end after the ninth value", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8",
+       record(1, 2, 3, 4, 5, 6, "AB", 7, 8)},
+      {"blanks before the end after the ninth value",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8\r\n \t", record(1, 2, 3, 4, 5, 6, "AB", 7, 8)},
       {"text after a number", "1 2\r\n3 x\r\n4\r\n5\r\n137 rows\r\n7\tseven\r\nAB\r\n.5 half\r\n9",
        record(1, 3, 4, 5, 137, 7, "AB", 0.5f, 9)},
       {"sixteen-bit fields keep the low bits",
@@ -152,38 +155,39 @@ TEST(LoadParams, FollowsTheReadingRules) {
        record(1, 2, 3, 4, 5, 6, "", 7, 8)},
       {"a byte-order mark at the start is skipped", "\xEF\xBB\xBF" + std::string(kExampleFile),
        example_params()},
-      {"a byte-order mark before an LF file", "\xEF\xBB\xBF 1\n2\n3\n4\n5\n6\n  AB\n",
-       record(1, 2, 3, 4, 5, 6, "  AB", 0, 0)},
-      {"a file of only a byte-order mark", "\xEF\xBB\xBF", record(0, 0, 0, 0, 0, 0, "", 0, 0)},
+      {"a byte-order mark before an LF file", "\xEF\xBB\xBF 1\n2\n3\n4\n5\n6\n  AB\n7\n8\n",
+       record(1, 2, 3, 4, 5, 6, "  AB", 7, 8)},
       {"a byte-order mark before the sequence is part of it",
        "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\xEF\xBB\xBF"
-       "AB\r\n",
+       "AB\r\n7\r\n8\r\n",
        record(1, 2, 3, 4, 5, 6,
               "\xEF\xBB\xBF"
               "AB",
-              0, 0)},
+              7, 8)},
       {"CR alone ends a line", "1\r2\r3\r4\r5\r6\rAB\r8\r9\r",
        record(1, 2, 3, 4, 5, 6, "AB", 8, 9)},
       {"LF after CR is not part of the sequence", "1\r2\r3\r4\r5\r6\r\nAB\r\n8\r\n9",
        record(1, 2, 3, 4, 5, 6, "AB", 8, 9)},
-      {"Ctrl-Z ends the file", "1\r\n2\r\n3\x1a\r\n4\r\n5\r\n", record(1, 2, 3, 0, 0, 0, "", 0, 0)},
-      {"Ctrl-Z ends a sequence",
-       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\x1a"
-       "BA\r\n7\r\n",
-       record(1, 2, 3, 4, 5, 6, "AB", 0, 0)},
-      {"the file ends inside the sequence line", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nBA",
-       record(1, 2, 3, 4, 5, 6, "BA", 0, 0)},
+      {"Ctrl-Z ends the file after the ninth value",
+       std::string(kExampleFile) + "\x1a"
+                                   "1.5x\r\n",
+       example_params()},
+      {"Ctrl-Z ends the file behind the ninth value's word",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8\x1a"
+       "9\r\n",
+       record(1, 2, 3, 4, 5, 6, "AB", 7, 8)},
       {"an empty sequence line", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\r\n7\r\n8\r\n",
        record(1, 2, 3, 4, 5, 6, "", 7, 8)},
       {"control characters separate words",
        "\t\x01 1\r\n\x1f"
-       "2\r\n3\r\n4\r\n",
-       record(1, 2, 3, 4, 0, 0, "", 0, 0)},
-      {"only 64 characters of a real count", "1" + std::string(63, '0') + "xyz\r\n2\r\n3\r\n4\r\n",
-       record(1e63L, 2, 3, 4, 0, 0, "", 0, 0)},
+       "2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8\r\n",
+       record(1, 2, 3, 4, 5, 6, "AB", 7, 8)},
+      {"only 64 characters of a real count",
+       "1" + std::string(63, '0') + "xyz\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n7\r\n8\r\n",
+       record(1e63L, 2, 3, 4, 5, 6, "AB", 7, 8)},
       {"only 32 characters of an integer count",
-       "1\r\n2\r\n3\r\n4\r\n" + std::string(31, '0') + "7.5e!\r\n",
-       record(1, 2, 3, 4, 7, 0, "", 0, 0)},
+       "1\r\n2\r\n3\r\n4\r\n" + std::string(31, '0') + "7.5e!\r\n6\r\nAB\r\n7\r\n8\r\n",
+       record(1, 2, 3, 4, 7, 6, "AB", 7, 8)},
       {"lines after the ninth are never read", std::string(kExampleFile) + "garbage\r\n1.5x\r\n",
        example_params()},
   };
@@ -199,12 +203,102 @@ TEST(LoadParams, ALineEndSplitBetweenTwoBlocksIsOneLineEnd) {
   // The CR before the sequence is the last byte of a 512-byte block and its LF the first of
   // the next: the LF belongs to the line end, not to the sequence.
   std::string contents = "1\r\n2\r\n3\r\n4\r\n5\r\n";
-  contents += std::string(511 - contents.size() - 1, ' ') + "6\r\nBA\r\n";
+  contents += std::string(511 - contents.size() - 1, ' ') + "6\r\nBA\r\n7\r\n8\r\n";
   ASSERT_EQ(contents.substr(511, 2), "\r\n");
   std::uint16_t status = 1;
   const FractalParams read = load_text(contents, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(read, record(1, 2, 3, 4, 5, 6, "BA", 0, 0));
+  EXPECT_EQ(read, record(1, 2, 3, 4, 5, 6, "BA", 7, 8));
+}
+
+// A file that ends before its ninth value is damaged: a save cut off, an emptied file. Read as
+// zeros it would run as a job and overwrite the picture beside it with black.
+TEST(LoadParams, AFileThatEndsBeforeItsNinthValueIsRefusedNamingTheLine) {
+  const std::string eight_lines = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\r\n0.5\r\n";
+  struct Case {
+    std::string contents;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "JOB.dta: ends on line 1, before amin"},
+      {"\xEF\xBB\xBF", "JOB.dta: ends on line 1, before amin"},
+      {" \r\n\t\r\n", "JOB.dta: ends on line 3, before amin"},
+      {"1\r\n2\r\n", "JOB.dta: ends on line 3, before bmin"},
+      {"1\r\n2", "JOB.dta: ends on line 2, before bmin"},
+      {"1\r\n2\r\n3\r\n4\r\n", "JOB.dta: ends on line 5, before the next pixel's column"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n", "JOB.dta: ends on line 6, before the next pixel's row"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", "JOB.dta: ends on line 7, before the sequence"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nBA", "JOB.dta: ends on line 7, before the growth rate"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\r\n", "JOB.dta: ends on line 8, before the growth rate"},
+      {eight_lines, "JOB.dta: ends on line 9, before the iteration count"},
+      {eight_lines + " \r\n", "JOB.dta: ends on line 10, before the iteration count"},
+      {"1\n2\n3\n4\n5\n6\nAB\n0.5\n", "JOB.dta: ends on line 9, before the iteration count"},
+      {"1\r2\r3\r4\r5\r6\rAB\r0.5\r", "JOB.dta: ends on line 9, before the iteration count"},
+      {"1\r\n2\r\n3\x1a\r\n4\r\n5\r\n", "JOB.dta: ends on line 3, before bmax"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nAB\x1a"
+       "BA\r\n7\r\n8\r\n",
+       "JOB.dta: ends on line 7, before the growth rate"},
+      {eight_lines + "\x1a"
+                     "400\r\n",
+       "JOB.dta: ends on line 9, before the iteration count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.contents));
+    MemoryFileSystem files;
+    files.add_file("JOB.dta", c.contents);
+    FractalParams read;
+    platform::FileFailure failure;
+    EXPECT_NE(load_params("JOB.dta", read, &failure), 0);
+    EXPECT_EQ(failure.to_text(), c.error);
+    EXPECT_EQ(files.log().back(), "close JOB.dta");
+  }
+}
+
+// The example file cut after every one of its bytes, against a model of its lines: a cut before
+// the ninth value's word is refused, naming the line it falls on and the value it keeps out (or,
+// inside a real's exponent, the word it leaves malformed); a cut inside the ninth value's word
+// cannot be told from a shorter number and is read.
+TEST(LoadParams, EveryCutOfTheExampleFileBeforeItsNinthValueIsRefused) {
+  const char* const names[] = {"amin",
+                               "amax",
+                               "bmin",
+                               "bmax",
+                               "the next pixel's column",
+                               "the next pixel's row",
+                               "the sequence",
+                               "the growth rate",
+                               "the iteration count"};
+  const std::string whole = kExampleFile;
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    const std::string cut = whole.substr(0, size);
+    SCOPED_TRACE(::testing::PrintToString(cut));
+    const auto lines_ended = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\r'));
+    const std::size_t last_line_start = cut.find_last_of("\r\n") + 1;  // 0 when none
+    const std::string last_line = cut.substr(last_line_start);
+    const std::size_t word_start = last_line.find_first_not_of(' ');
+    const std::size_t values =
+        std::min<std::size_t>(lines_ended + (word_start != std::string::npos ? 1 : 0), 9);
+    MemoryFileSystem files;
+    files.add_file("JOB.dta", cut);
+    FractalParams read;
+    platform::FileFailure failure;
+    const std::uint16_t status = load_params("JOB.dta", read, &failure);
+    if (values >= 9) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(read.iterations, std::stoi(cut.substr(whole.rfind('\n', whole.size() - 2) + 1)));
+      continue;
+    }
+    EXPECT_NE(status, 0);
+    const std::string line = std::to_string(lines_ended + 1);
+    // The bounds are values 1 to 4, the growth rate value 8.
+    const bool cut_inside_a_real = word_start != std::string::npos && (values <= 4 || values == 8);
+    if (cut_inside_a_real && !parse_real_word(last_line.substr(word_start))) {
+      EXPECT_EQ(failure.to_text(), "JOB.dta: line " + line + " holds the malformed word \"" +
+                                       last_line.substr(word_start) + "\"");
+    } else {
+      EXPECT_EQ(failure.to_text(), "JOB.dta: ends on line " + line + ", before " + names[values]);
+    }
+  }
 }
 
 struct MalformedCase {

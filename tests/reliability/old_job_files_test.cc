@@ -78,6 +78,39 @@ TEST(HandEditedParameterFiles, AMalformedWordShowsItsUnprintableBytes) {
             "lyapunov: job.dta: line 2 holds the malformed word \"\\xEF\\xBB\\xBF3.4\"\n");
 }
 
+// A parameter file that ends before its ninth value (emptied, or cut off by a full disk or an
+// editor) beside a finished picture: read as zeros it would scan a black picture over it.
+TEST(HandEditedParameterFiles, OneCutShortIsRefusedAndBothFilesStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::size_t lines;  // of the finished job's parameter file
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", 0, "lyapunov: job.dta: ends on line 1, before amin\n"},
+      {"two lines", 2, "lyapunov: job.dta: ends on line 3, before bmin\n"},
+      {"eight lines", 8, "lyapunov: job.dta: ends on line 9, before the iteration count\n"},
+  };
+  const ReferenceJob& reference = reference_job(kQuickAnswers);
+  ASSERT_FALSE(reference.picture.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t cut = 0;
+    for (std::size_t line = 0; line < c.lines; ++line)
+      cut = reference.parameters.find('\n', cut) + 1;
+    const std::string parameters = reference.parameters.substr(0, cut);
+    TemporaryDirectory directory;
+    write_file(directory.file("job.dta"), parameters);
+    write_file(directory.file("job.pcx"), reference.picture);
+    const ProcessResult result = run_named_job(directory.path(), "job");
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.errors, c.message);
+    EXPECT_EQ(directory_listing(directory.path()), "job.dta\njob.pcx\n");
+    EXPECT_EQ(read_file(directory.file("job.dta")), parameters);
+    EXPECT_TRUE(read_file(directory.file("job.pcx")) == reference.picture);
+  }
+}
+
 // A job kept from DOS: its files under upper-case names, the picture that of a complete run.
 void put_dos_job(const std::string& directory, int cur_y) {
   write_file(directory + "/OLDJOB.DTA", quick_parameters("\r\n", cur_y));

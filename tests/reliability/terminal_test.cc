@@ -105,7 +105,9 @@ TEST_F(TerminalTest, DialogueTypedKeyByKeyWithBackspaceLongLineAndRejectedPass) 
   ASSERT_TRUE(session.wait_for_text(kept)) << session.screen();
   EXPECT_EQ(session.line_starting_with("sequenz : "), "sequenz : " + kept);
   session.press("Enter");
-  for (const char* answer : {"0.5", "1"}) {
+  // Letters other than A and B: the sequence is asked again, with the reason.
+  ASSERT_TRUE(session.wait_for_text("only the letters A and B")) << session.screen();
+  for (const char* answer : {"AB", "0.5", "1"}) {
     session.type_slowly(answer);
     session.press("Enter");
   }

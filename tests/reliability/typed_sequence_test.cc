@@ -1,6 +1,6 @@
 // Whatever the dialogue accepts as a sequence must come back from the parameter file: the file
 // reader stops at Ctrl-Z (the old end-of-file mark), so a sequence holding one would cut the
-// job short on resume, losing its start value and iteration count.
+// file short. The dialogue takes only letters, so a typed Ctrl-Z is asked again.
 #include <gtest/gtest.h>
 
 #include "job_fixture.h"
@@ -8,22 +8,23 @@
 namespace reliability {
 namespace {
 
-TEST(TypedSequenceTest, SequenceWithCtrlZFromRedirectedInputSurvivesTheParameterFile) {
+TEST(TypedSequenceTest, SequenceWithCtrlZFromRedirectedInputIsAskedAgain) {
   testing_support::TemporaryDirectory directory;
   Answers answers = kQuickAnswers;
   answers[4] =
       "AB\x1a"
-      "BA";
+      "BA\nBA";
   const testing_support::ProcessResult result = run_job(directory.path(), answers);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_NE(result.output.find("only the letters A and B\nsequenz : BA\n"), std::string::npos)
+      << result.output;
 
   const std::optional<FractalParams> saved = read_parameter_file(directory.file("job.dta"));
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->growth_rate, 0.5f);
   EXPECT_EQ(saved->iterations, 1);
   EXPECT_EQ(saved->cur_y, kHeight);
-  EXPECT_NE(saved->sequenz.find("AB"), std::string::npos);
-  EXPECT_EQ(saved->sequenz.find('\x1a'), std::string::npos);
+  EXPECT_EQ(saved->sequenz, "BA");
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include "platform/os/exit_codes.h"
 #include "platform/os/program_end.h"
 #include "platform/os/signals.h"
+#include "support/line_after_script.h"
 
 namespace testing_support {
 namespace {
 
-// The answers after the script: a value every prompt of the dialogue takes, and its confirmation.
-constexpr std::string_view kLineAfterScript = "1";
+// The confirmation after the script; the line is line_after_script's.
 constexpr unsigned char kKeyAfterScript = 'y';
 // Code that keeps reading after this many answers would never come back to the test.
 constexpr long kMostReadsPastScript = 1000;
@@ -73,7 +73,8 @@ std::string FakeConsole::read_line() {
   check_break();
   if (input_.empty()) {
     note_read_past_script();
-    input_.insert(input_.end(), kLineAfterScript.begin(), kLineAfterScript.end());
+    const std::string_view answer = line_after_script(output_);
+    input_.insert(input_.end(), answer.begin(), answer.end());
   }
   std::string line;
   while (!input_.empty()) {

@@ -1,7 +1,7 @@
 // A scripted console for tests: input bytes are queued up front or released after a number of
 // key tests, and everything written is recorded. Code that reads past the end of the script
-// fails the test, and gets the answers that end a dialogue ("1" for a line, "y" for a key) so
-// that it comes back to the test.
+// fails the test, and gets the answers that end a dialogue (line_after_script for a line, "y"
+// for a key) so that it comes back to the test.
 #pragma once
 
 #include <deque>
