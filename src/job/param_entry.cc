@@ -43,12 +43,13 @@ void ask_real(platform::Console& console, ValueReader& reader, std::string_view 
 // its reason instead of being kept: a blank would choose b, a Ctrl-Z would end the parameter
 // file early, and a longer line would be cut without a word. An empty line is asked again too,
 // as the engine needs a letter.
-std::optional<std::string> typed_sequence(platform::Console& console, std::string text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+std::optional<std::string> typed_sequence(platform::Console& console, const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  // A blank would be a letter of the sequence, picking b: refused like any other character,
+  // and named, since the screen does not show it.
   if (text.find_first_not_of("AaBb") != std::string::npos) {
-    console.write("only the letters A and B\n");
+    const bool blank = text.find_first_of(kBlanks) != std::string::npos;
+    console.write(blank ? "only the letters A and B, no blanks\n" : "only the letters A and B\n");
     return std::nullopt;
   }
   if (text.size() > kMaxSequenzChars) {

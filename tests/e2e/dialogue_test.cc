@@ -66,10 +66,11 @@ TEST(DialogueTest, ASequenceIsLettersAOrBAndAtMost20OfThem) {
   };
   const std::string twenty = "AABBAABBAABBAABBAABB";
   const Case cases[] = {
-      {"AB ", "AB", ""},
+      {"AB ", "", "only the letters A and B, no blanks"},
       {"abba", "abba", ""},
       {twenty, twenty, ""},
-      {"A C", "", "only the letters A and B"},
+      {"A C", "", "only the letters A and B, no blanks"},
+      {"ABC", "", "only the letters A and B"},
       {twenty + "A", "", "at most 20 letters"},
       {twenty + "ABA", "", "at most 20 letters"},
   };

@@ -114,10 +114,10 @@ TEST(EnterParams, TheLineEndBehindTheConfirmationGoesWithIt) {
 TEST(EnterParams, TakesOneValuePerLineByTheReadingRules) {
   FakeConsole console;
   const FractalParams params =
-      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA  \n0.3\n400 times\nY");
+      run_dialogue(console, "2.5 3.4\n\n\t \n3.4 rest\n-1e-3\n+.5\nABBA\n0.3\n400 times\nY");
   EXPECT_EQ(console.screen(),
             "amin : 2.5 3.4\namax : \n\t \n3.4 rest\nbmin : -1e-3\nbmax : +.5\n"
-            "sequenz : ABBA  \ngrowth rate (0..1) : 0.3\niterations : 400 times\n" +
+            "sequenz : ABBA\ngrowth rate (0..1) : 0.3\niterations : 400 times\n" +
                 std::string(kConfirmation));
   EXPECT_EQ(params.amin, 2.5L);
   EXPECT_EQ(params.amax, 3.4L);
@@ -165,8 +165,8 @@ TEST(EnterParams, AcceptsAnyGrowthRate) {
   }
 }
 
-// What a sequence may be: the letters A and B in either case, at most 20 of them. Blanks around
-// them are dropped; anything else is asked again with the reason, never changed or cut.
+// What a sequence may be: the letters A and B in either case, at most 20 of them. Anything else,
+// blanks too, is asked again with the reason, never changed or cut.
 TEST(EnterParams, ASequenceIsLettersAOrBAndAtMost20OfThem) {
   struct Case {
     const char* what;
@@ -177,15 +177,17 @@ TEST(EnterParams, ASequenceIsLettersAOrBAndAtMost20OfThem) {
   const std::string twenty = "ABBAABBAABBAABBAABBA";
   const std::string letters = "only the letters A and B";
   const std::string length = "at most 20 letters";
+  const std::string blanks = "only the letters A and B, no blanks";
   const Case cases[] = {
-      {"a blank behind the letters is no letter", "AB ", "AB", ""},
-      {"blanks and tabs around them", " \tABBA \t", "ABBA", ""},
+      {"a blank behind the letters", "AB ", "", blanks},
+      {"blanks and tabs around them", " \tABBA \t", "", blanks},
+      {"blanks alone", "   ", "", blanks},
       {"lower case", "abBa", "abBa", ""},
       {"one letter", "b", "b", ""},
       {"20 letters", twenty, twenty, ""},
-      {"20 letters and blanks", "  " + twenty + " ", twenty, ""},
-      {"a blank between letters", "A C", "", letters},
-      {"a blank between A and B", "A B", "", letters},
+      {"20 letters and blanks", "  " + twenty + " ", "", blanks},
+      {"a blank and another letter", "A C", "", blanks},
+      {"a blank between A and B", "A B", "", blanks},
       {"another letter", "ABC", "", letters},
       {"a digit", "1", "", letters},
       {"a typed Ctrl-Z",
@@ -252,7 +254,7 @@ TEST(EnterParams, AsksAgainAfterARefusedEntry) {
   const Refused cases[] = {
       {"amin : ", "abc\n1.5x\n1e4999\n1\n"},
       {"amax : ", "2,5\n2\n"},
-      {"sequenz : ", "\n\n \t\nAB\n"},
+      {"sequenz : ", "\n\nAB\n"},
       {"growth rate (0..1) : ", "1e39\n-4e38\n0.5\n"},
       {"iterations : ", "0\n65536\n$10000\n-\n10\n"},
   };
