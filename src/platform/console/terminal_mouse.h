@@ -1,5 +1,6 @@
 // Mouse reports of the terminal in SGR form (mode 1006): ESC [ < button ; column ; row M for a
-// press or a motion, m for a release. Button motion (mode 1002) reports drags.
+// press or a motion, m for a release. Any-motion tracking (mode 1003) reports drags and the
+// pointer moving without a button.
 #pragma once
 
 #include <optional>
@@ -21,8 +22,8 @@ struct TerminalMouse {
 };
 
 // Turns the reports on and off; written by the terminal view.
-inline constexpr std::string_view kMouseReportingOn = "\x1b[?1002h\x1b[?1006h";
-inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l";
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l";
 
 // The report of the bytes between "ESC [ <" and the final byte; nothing when they are no report
 // of a button or of the wheel turned up or down (the side wheel, buttons 8 to 11, malformed
