@@ -31,7 +31,8 @@ int end_for_setting(const std::string& refusal) {
 // The files a key leaves: the view keeps the picture as saved, without the save's marks.
 std::optional<platform::FileFailure> save_at_end_of_scan(platform::LiveView& view, const Job& job,
                                                          const PcxRowsAhead& rows_ahead) {
-  view.hold_picture();
+  view.hold_picture(job_complete(job.params) ? platform::PictureState::kComplete
+                                             : platform::PictureState::kPartial);
   return save_job_files(job.files, job.params, &rows_ahead);
 }
 

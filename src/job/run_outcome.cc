@@ -2,8 +2,10 @@
 
 #include "engine/scan_geometry.h"
 
+bool job_complete(const FractalParams& params) { return params.cur_y >= kPictureHeight; }
+
 std::string job_outcome(const FractalParams& params) {
-  if (params.cur_y >= kPictureHeight) return "complete";
+  if (job_complete(params)) return "complete";
   return "stopped at row " + std::to_string(params.cur_y) + ", column " +
          std::to_string(params.cur_x);
 }
@@ -26,6 +28,6 @@ std::string shell_word(std::string_view text) {
 
 std::string end_of_run_line(std::string_view job_name, const FractalParams& params) {
   std::string line = std::string(job_name) + ": " + job_outcome(params);
-  if (params.cur_y < kPictureHeight) line += "; to go on: lyapunov " + shell_word(job_name);
+  if (!job_complete(params)) line += "; to go on: lyapunov " + shell_word(job_name);
   return line;
 }

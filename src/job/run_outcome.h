@@ -6,6 +6,9 @@
 
 #include "record/fractal_params.h"
 
+// Whether the scan has computed every pixel.
+bool job_complete(const FractalParams& params);
+
 // "complete", or "stopped at row 137, column 12" (the next pixel to compute).
 std::string job_outcome(const FractalParams& params);
 

@@ -15,6 +15,7 @@
 #include "support/process.h"
 #include "support/sample_averages.h"
 #include "support/terminal_screen.h"
+#include "support/tmux_pane.h"
 #include "support/view_bounds.h"
 
 namespace {
@@ -22,61 +23,30 @@ namespace {
 using testing_support::CellColour;
 using testing_support::command_output;
 using testing_support::have_program;
+using testing_support::last_line;
 using testing_support::shell_quoted;
 using testing_support::TemporaryDirectory;
 using testing_support::TerminalScreen;
+using testing_support::TmuxPane;
 
-// A tmux server of our own with one 80 x 24 pane; killed by the destructor.
-class TmuxPane {
- public:
-  explicit TmuxPane(const std::string& command)
-      : tmux_("tmux -L lyapunov-view-" + std::to_string(getpid()) + " ") {
-    command_output(tmux_ + "new-session -d -x 80 -y 24 " + shell_quoted(command) + " 2>&1");
-  }
-  ~TmuxPane() { command_output(tmux_ + "kill-server 2>&1"); }
+// The drag the tests make: from the cell at column 11, line 3 to the one at column 30, line 10
+// (1-based) of an 80 x 24 terminal, as SGR reports of the press and the motions, and its release.
+constexpr const char* kDragHeld = "\x1b[<0;11;3M\x1b[<32;20;6M\x1b[<32;30;10M";
+constexpr const char* kDragReleased = "\x1b[<0;30;10m";
 
-  void type(const std::string& text) {
-    command_output(tmux_ + "send-keys -t 0 -l " + shell_quoted(text));
-  }
-  void enter() { command_output(tmux_ + "send-keys -t 0 Enter"); }
-  // Bytes into the pane's input as the terminal would send them (escape sequences included).
-  void send_bytes(const std::string& bytes) {
-    std::string hex;
-    for (const char byte : bytes) {
-      char digits[4];
-      std::snprintf(digits, sizeof digits, " %02x", static_cast<unsigned char>(byte));
-      hex += digits;
-    }
-    command_output(tmux_ + "send-keys -t 0 -H" + hex);
-  }
-  // The pane's mouse modes as tmux keeps them: "button sgr", each 1 when on.
-  std::string mouse_modes() {
-    std::string modes =
-        command_output(tmux_ + "display -p -t 0 '#{mouse_button_flag} #{mouse_sgr_flag}'");
-    while (!modes.empty() && modes.back() == '\n') modes.pop_back();
-    return modes;
-  }
-  std::string text() { return command_output(tmux_ + "capture-pane -p -t 0"); }
-  std::string text_with_colours() { return command_output(tmux_ + "capture-pane -p -e -t 0"); }
+// The frame that drag makes: every pixel of its first and last cells, kept at 4:3.
+PixelFrame frame_of_the_drag() {
+  const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
+  platform::PixelSpan first_x, first_y, last_x, last_y;
+  platform::cell_pixels(layout, 640, 480, 10, 2, false, first_x, first_y);
+  platform::cell_pixels(layout, 640, 480, 29, 9, false, last_x, last_y);
+  return shaped_frame({first_x.first, first_y.first, last_x.end - 1, last_y.end - 1}, false);
+}
 
-  bool wait_for(const std::function<bool(const std::string&)>& seen, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (seen(text())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return false;
-  }
-
- private:
-  std::string tmux_;
-};
-
-std::string last_line(const std::string& text) {
-  std::string trimmed = text;
-  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
-  const std::size_t start = trimmed.rfind('\n');
-  return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+// The view of that frame, as exact_view_bounds takes it.
+std::string zoomed_into(const PixelFrame& frame) {
+  return "in " + std::to_string(frame.x1) + " " + std::to_string(frame.y1) + " " +
+         std::to_string(frame.x2) + " " + std::to_string(frame.y2);
 }
 
 struct Picture {
@@ -223,9 +193,7 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
     ASSERT_TRUE(pane.wait_for(status_of("slow"), std::chrono::seconds(30))) << pane.text();
     EXPECT_EQ(pane.mouse_modes(), "1 1");
 
-    // From the cell at column 11, line 3 to the one at column 30, line 10 (1-based), as a
-    // terminal reports a left drag.
-    pane.send_bytes("\x1b[<0;11;3M\x1b[<32;20;6M\x1b[<32;30;10M\x1b[<0;30;10m");
+    pane.send_bytes(std::string(kDragHeld) + kDragReleased);
     ASSERT_TRUE(pane.wait_for(status_of("slow-1"), std::chrono::seconds(30))) << pane.text();
     // A right click on the cell at column 40, line 12.
     pane.send_bytes("\x1b[<2;40;12M\x1b[<2;40;12m");
@@ -238,19 +206,12 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
         << pane.text();
     EXPECT_EQ(pane.mouse_modes(), "0 0") << "mouse reports off after the end";
 
-    const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
-    platform::PixelSpan first_x, first_y, last_x, last_y;
-    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 10, 2, false, first_x, first_y));
-    ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 29, 9, false, last_x, last_y));
-    const PixelFrame frame =
-        shaped_frame({first_x.first, first_y.first, last_x.end - 1, last_y.end - 1}, false);
     const std::vector<std::string> view = testing_support::file_lines(directory.file("slow-1.dta"));
     ASSERT_EQ(view.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(view.begin(), view.begin() + 4),
-              testing_support::exact_view_bounds(
-                  directory.file("slow.dta"),
-                  "in " + std::to_string(frame.x1) + " " + std::to_string(frame.y1) + " " +
-                      std::to_string(frame.x2) + " " + std::to_string(frame.y2)));
+              testing_support::exact_view_bounds(directory.file("slow.dta"),
+                                                 zoomed_into(frame_of_the_drag())));
+    const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
     platform::PixelSpan clicked_x, clicked_y;
     ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 39, 11, false, clicked_x, clicked_y));
     const std::vector<std::string> out =
@@ -269,6 +230,108 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
                 std::string::npos)
           << pane.text();
     }
+  }
+}
+
+// The half cell of an 80 x 24 terminal view that shows picture pixel (x, y).
+struct HalfCell {
+  int row = -1, column = -1;
+  bool upper = true;
+};
+
+HalfCell half_cell_showing(int x, int y) {
+  const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
+  HalfCell half;
+  for (int column = 0; column < layout.picture_columns; ++column) {
+    const platform::PixelSpan span = platform::sample_span(column, layout.picture_columns, 640);
+    if (x >= span.first && x < span.end) half.column = layout.left + column;
+  }
+  for (int sample = 0; sample < layout.picture_pixel_rows; ++sample) {
+    const platform::PixelSpan span = platform::sample_span(sample, layout.picture_pixel_rows, 480);
+    if (y >= span.first && y < span.end) {
+      half.row = sample / 2;
+      half.upper = sample % 2 == 0;
+    }
+  }
+  return half;
+}
+
+bool shows_white(const TerminalScreen& screen, const HalfCell& half) {
+  const testing_support::ScreenCell& cell = screen.cell(half.row, half.column);
+  return (half.upper ? cell.foreground : cell.background) == CellColour{255, 255, 255};
+}
+
+// Run from a shell, the terminal view keeps a finished picture up until a key or Ctrl-C: a drag
+// over it shows its frame, shaped as the window shapes it, and goes on with the new view, which
+// waits in turn. The lines kept back while the view covered the screen come at the end, the
+// mouse reports end with the run, and nothing typed is left on the shell's line.
+TEST(ViewTerminalTest, AFinishedPictureWaitsADragShowsItsFrameAndTheEndLeavesThePromptEmpty) {
+  for (const char* tool : {"tmux", "bash"})
+    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  for (const auto& ending : testing_support::kEndingsWithKeysBehind) {
+    SCOPED_TRACE(ending.name);
+    const TemporaryDirectory directory;
+    TmuxPane pane(TmuxPane::interactive_shell());
+    ASSERT_TRUE(testing_support::start_job_at_prompt(
+        pane,
+        "cd " + shell_quoted(directory.path()) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
+            shell_quoted(testing_support::program_path()) + " sample",
+        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "400"}))
+        << pane.text();
+    const auto complete = [](const std::string& job) {
+      return [job](const std::string& text) {
+        return last_line(text).rfind("lyapunov - " + job + " - complete - ", 0) == 0;
+      };
+    };
+    ASSERT_TRUE(pane.wait_for(complete("sample"), std::chrono::seconds(30))) << pane.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(complete("sample")(pane.text())) << "the finished picture waits";
+    EXPECT_EQ(pane.mouse_modes(), "1 1");
+
+    // The drag held: the corners and the middles of the sides of its frame turn white.
+    const PixelFrame frame = frame_of_the_drag();
+    const int middle_x = (frame.x1 + frame.x2) / 2, middle_y = (frame.y1 + frame.y2) / 2;
+    const HalfCell edges[] = {
+        half_cell_showing(frame.x1, frame.y1), half_cell_showing(frame.x2, frame.y1),
+        half_cell_showing(frame.x1, frame.y2), half_cell_showing(frame.x2, frame.y2),
+        half_cell_showing(middle_x, frame.y1), half_cell_showing(middle_x, frame.y2),
+        half_cell_showing(frame.x1, middle_y), half_cell_showing(frame.x2, middle_y),
+    };
+    const HalfCell inside = half_cell_showing(middle_x, middle_y);
+    TerminalScreen before(80, 24);
+    before.feed(pane.text_with_colours());
+    for (const HalfCell& half : edges) ASSERT_FALSE(shows_white(before, half));
+    pane.send_bytes(kDragHeld);
+    TerminalScreen dragging(80, 24);
+    ASSERT_TRUE(pane.wait_for(
+        [&](const std::string&) {
+          dragging = TerminalScreen(80, 24);
+          dragging.feed(pane.text_with_colours());
+          return shows_white(dragging, edges[3]);
+        },
+        std::chrono::seconds(10)))
+        << pane.text();
+    for (const HalfCell& half : edges)
+      EXPECT_TRUE(shows_white(dragging, half)) << half.row << "," << half.column;
+    EXPECT_FALSE(shows_white(dragging, inside));
+
+    pane.send_bytes(kDragReleased);
+    ASSERT_TRUE(pane.wait_for(complete("sample-1"), std::chrono::seconds(30))) << pane.text();
+    pane.send_bytes(ending.typed);
+    EXPECT_EQ(testing_support::prompt_line_after_exit(pane, 0, std::chrono::seconds(10)), "$")
+        << pane.text();
+    EXPECT_EQ(pane.mouse_modes(), "0 0") << "mouse reports off after the end";
+    const std::string text = pane.text();
+    EXPECT_NE(text.find("now sample-1, zoomed in from sample (back to it: lyapunov sample)\n"
+                        "sample-1: complete\n"),
+              std::string::npos)
+        << text;
+    const std::vector<std::string> view =
+        testing_support::file_lines(directory.file("sample-1.dta"));
+    ASSERT_EQ(view.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(view.begin(), view.begin() + 4),
+              testing_support::exact_view_bounds(directory.file("sample.dta"), zoomed_into(frame)));
   }
 }
 

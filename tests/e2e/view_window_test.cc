@@ -12,6 +12,7 @@
 
 #include "platform/view/live_view_backend.h"
 #include "support/process.h"
+#include "support/tmux_pane.h"
 #include "support/virtual_display.h"
 
 namespace {
@@ -20,6 +21,7 @@ using testing_support::Image;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::TemporaryDirectory;
+using testing_support::TmuxPane;
 using testing_support::trimmed_output;
 using testing_support::VirtualDisplay;
 using testing_support::window_titled;
@@ -145,6 +147,34 @@ TEST_F(ProgramWindow, AKeyAClickTheCloseButtonOrAStopSignalEndsTheWait) {
       const std::string parameters = testing_support::read_file(directory.file("job.dta"));
       EXPECT_EQ(parameters.find("\r\n480\r\n") != std::string::npos, keys_after.empty());
     }
+  }
+}
+
+// Run from a shell in a terminal, the window's wait ends as well at a key or Ctrl-C typed in
+// that terminal, and whatever else was typed there does not reach the shell's line.
+TEST_F(ProgramWindow, AKeyOrCtrlCTypedInTheTerminalEndsTheWaitAndNothingReachesTheShell) {
+  for (const char* tool : {"tmux", "bash"})
+    if (!testing_support::have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+  for (const auto& ending : testing_support::kEndingsWithKeysBehind) {
+    SCOPED_TRACE(ending.name);
+    const TemporaryDirectory directory;
+    TmuxPane pane(TmuxPane::interactive_shell());
+    ASSERT_TRUE(testing_support::start_job_at_prompt(
+        pane,
+        "cd " + testing_support::shell_quoted(directory.path()) + " && env DISPLAY=" +
+            display_->name() + " LYAPUNOV_DISPLAY=window ASAN_OPTIONS=detect_leaks=0 " +
+            testing_support::shell_quoted(testing_support::program_path()) + " job",
+        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "400"}))
+        << pane.text();
+    ASSERT_FALSE(window_titled("job - complete - ").empty()) << pane.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(pane.text().find("exit="), std::string::npos) << "the window waits";
+
+    pane.send_bytes(ending.typed);
+    // Well within this, as soon as the terminal is read: the wait looks at it every 20 ms.
+    EXPECT_EQ(testing_support::prompt_line_after_exit(pane, 0, std::chrono::seconds(5)), "$")
+        << pane.text();
+    EXPECT_NE(pane.text().find("job: complete\n"), std::string::npos) << pane.text();
   }
 }
 

@@ -308,6 +308,9 @@ TEST_F(TerminalTest, TerminalViewShowsThePicture) {
   TmuxSession session(run);
   answer_dialogue(session, kQuickAnswers);
   session.type("y");
+  // The finished picture waits for a key.
+  ASSERT_TRUE(session.wait_for_text(" - complete - ")) << session.screen();
+  session.type("q");
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen();
   expect_terminal_restored(session);
 

@@ -70,6 +70,8 @@ class Console {
   virtual void discard_line_end_after_key(int wait_ms) = 0;
   // From here on the screen shows the graphics mode; text goes through the video BIOS.
   virtual void switch_to_bios_output() = 0;
+  // Whether the keys come from a terminal, typed by someone, rather than from a pipe or a file.
+  virtual bool input_is_terminal() const { return false; }
   // The view whose input the console looks at too (nullptr: none). Set by the view that opens.
   void set_view_input(ViewInput* input) { view_input_ = input; }
 

@@ -24,7 +24,7 @@ struct EscapeSequence {
   Kind kind = Kind::kIncomplete;
   std::size_t length = 0;              // the bytes it takes, ESC included (kKey, kMouseReport)
   unsigned char scan_code = 0;         // kKey: the PC key's scan code, 0 for a key the PC lacks
-  std::optional<TerminalMouse> mouse;  // kMouseReport: nothing for the wheel or a malformed one
+  std::optional<TerminalMouse> mouse;  // kMouseReport: nothing for a report not understood
 };
 
 // Reads the sequence at the front of bytes, whose first byte is ESC.

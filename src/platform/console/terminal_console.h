@@ -34,8 +34,7 @@ class TerminalConsole : public Console {
   void discard_line_end_after_key(int wait_ms) override;
   void switch_to_bios_output() override;
 
-  // For the tests only: whether the input was found to be a terminal.
-  bool input_is_terminal() const { return input_is_terminal_; }
+  bool input_is_terminal() const override { return input_is_terminal_; }
 
  protected:
   bool look_for_key_now() override;

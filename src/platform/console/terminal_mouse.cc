@@ -6,6 +6,7 @@ namespace {
 constexpr int kShiftBit = 4;
 constexpr int kMotionBit = 32;
 constexpr int kWheelBit = 64;
+constexpr int kExtraButtonBit = 128;  // buttons 8 to 11
 constexpr int kLargestNumber = 100000;
 
 // The next decimal number of the parameters, up to a ';' or the end.
@@ -35,11 +36,18 @@ std::optional<TerminalMouse> parse_sgr_mouse(std::string_view parameters, char f
   if (!next_number(parameters, code) || !next_number(parameters, mouse.column) ||
       !next_number(parameters, mouse.row) || !parameters.empty())
     return std::nullopt;
-  if ((code & kWheelBit) != 0 || mouse.column < 1 || mouse.row < 1) return std::nullopt;
-  mouse.button = code & 3;
+  if ((code & kExtraButtonBit) != 0 || mouse.column < 1 || mouse.row < 1) return std::nullopt;
   mouse.shift = (code & kShiftBit) != 0;
   mouse.motion = (code & kMotionBit) != 0;
   mouse.pressed = final_byte == 'M';
+  if ((code & kWheelBit) != 0) {
+    // A turn of the wheel comes as a press alone; 66 and 67 are the side wheel.
+    if ((code & 3) > 1 || mouse.motion || !mouse.pressed) return std::nullopt;
+    mouse.wheel = (code & 1) == 0 ? TerminalMouse::Wheel::kAway : TerminalMouse::Wheel::kTowards;
+    mouse.button = 3;
+    return mouse;
+  }
+  mouse.button = code & 3;
   return mouse;
 }
 

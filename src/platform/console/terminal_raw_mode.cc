@@ -24,18 +24,25 @@ void register_restore_hooks() {
   static_cast<void>(registered);
 }
 
+// Keys typed that the program did not read are dropped with raw mode: given back, the terminal
+// would hand them to the shell as the start of its next command line.
+void give_back(int fd) {
+  tcflush(fd, TCIFLUSH);
+  tcsetattr(fd, TCSANOW, &mode_before_raw);
+}
+
 }  // namespace
 
 void restore_terminal() {
   const int fd = raw_terminal_fd;
   if (fd < 0) return;
-  tcsetattr(fd, TCSANOW, &mode_before_raw);
+  give_back(fd);
   raw_terminal_fd = -1;
 }
 
 void suspend_raw_mode() {
   const int fd = raw_terminal_fd;
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &mode_before_raw);
+  if (fd >= 0) give_back(fd);
 }
 
 TerminalRawMode::~TerminalRawMode() {

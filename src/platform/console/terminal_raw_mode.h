@@ -1,6 +1,7 @@
 // Raw mode on the terminal the console reads: no canonical input, no echo, no signal keys
 // (Ctrl-C arrives as byte 3). One terminal at a time is in raw mode; the mode it replaced is put
-// back at the program's end, whichever way it ends, and for a suspend.
+// back at the program's end, whichever way it ends, and for a suspend, and the input not read by
+// then is discarded, so that no key typed for the program reaches the shell.
 #pragma once
 
 #include <termios.h>
@@ -28,8 +29,8 @@ class TerminalRawMode {
   unsigned seen_continues_ = 0;
 };
 
-// Puts back the terminal mode that raw mode replaced; async-signal-safe, registered with
-// at_program_end at the first entry into raw mode.
+// Discards the input not read and puts back the terminal mode that raw mode replaced;
+// async-signal-safe, registered with at_program_end at the first entry into raw mode.
 void restore_terminal();
 // The same for a suspend: the console takes raw mode back after the continue.
 void suspend_raw_mode();

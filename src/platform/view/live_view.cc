@@ -97,7 +97,7 @@ void LiveView::poll() {
   const Clock::time_point now = Clock::now();
   if (now < next_frame_due_) return;
   next_frame_due_ = now + frame_interval_;
-  backend_->collect_input(window_keys_, pointer_requests_);
+  if (!waiting_) backend_->collect_input(window_keys_, pointer_requests_);
   present_frame();
 }
 
@@ -109,8 +109,11 @@ unsigned char LiveView::read_key() {
 }
 
 void LiveView::terminal_mouse(const TerminalMouse& mouse) {
-  if (backend_ != nullptr && frame_shaper_ != nullptr)
-    backend_->terminal_mouse(mouse, pointer_requests_);
+  if (backend_ == nullptr) return;
+  if (backend_->terminal_mouse(mouse, pointer_requests_) ==
+          LiveViewBackend::PointerOutcome::kClick &&
+      waiting_)
+    clicked_ = true;
 }
 
 void LiveView::set_frame_shaper(FrameShaper shaper) {
@@ -148,8 +151,9 @@ void LiveView::set_status(std::string_view text) {
   update_title();
 }
 
-void LiveView::hold_picture() {
+void LiveView::hold_picture(PictureState state) {
   if (backend_ == nullptr) return;
+  held_state_ = state;
   const EmulatedCard& card = emulated_card();
   const std::size_t bytes =
       std::min(card.memory_bytes(), std::size_t{card.bytes_per_line()} * kPictureHeight);
@@ -159,15 +163,34 @@ void LiveView::hold_picture() {
 
 void LiveView::keep_until_dismissed(std::string_view status) {
   if (backend_ == nullptr || !backend_->keeps_finished_picture()) return;
+  Console& keys = console();
+  const bool keys_from_terminal = keys.input_is_terminal();
+  if (on_terminal() && (held_state_ != PictureState::kComplete || !keys_from_terminal)) return;
   set_status(status);
   // Short waits, so that a stop signal or Ctrl-C, which no window event announces, is seen soon.
   constexpr auto kLongestWait = std::chrono::milliseconds(20);
   window_keys_.clear();
+  waiting_ = true;
+  clicked_ = false;
   present_frame();
-  while (!stop_request_untaken() && !break_pending() && pointer_requests_.empty()) {
-    if (backend_->wait_for_dismissal(kLongestWait, pointer_requests_)) return;
+  while (!stop_request_untaken() && !break_pending() && pointer_requests_.empty() && !clicked_) {
+    if (keys_from_terminal && terminal_key_ends_wait(keys)) break;
+    if (backend_->wait_for_dismissal(kLongestWait, pointer_requests_)) break;
     present_frame();
   }
+  waiting_ = false;
+}
+
+// Looks at the terminal, whose mouse reports reach the view on the way: Backspace asks for the
+// view this one came from, any other key ends the wait. Ctrl-C, a break, is left to the wait.
+bool LiveView::terminal_key_ends_wait(Console& keys) {
+  if (!keys.key_waiting_now() || break_pending() || stop_key_waiting()) return false;
+  constexpr unsigned char kBackspace = 8, kDelete = 127;
+  const unsigned char key = keys.read_key();
+  if (key == 0 && keys.key_pressed()) keys.read_key();  // a cursor or function key's scan code
+  if ((key == kBackspace || key == kDelete) && frame_shaper_ != nullptr)
+    pointer_requests_.push_back({PointerRequest::Kind::kBack, {}});
+  return true;
 }
 
 void LiveView::release_picture() {

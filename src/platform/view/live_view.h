@@ -22,6 +22,9 @@ namespace platform {
 class LiveViewBackend;
 struct FrameImage;
 
+// Whether the scan finished the picture or stopped before its end.
+enum class PictureState { kComplete, kPartial };
+
 class LiveView : public ViewInput {
  public:
   // A view of the kind chosen; nothing is shown before open().
@@ -64,10 +67,14 @@ class LiveView : public ViewInput {
   // Before the save: the view keeps a copy of the picture as it is now, which the picture file
   // will hold, and shows that copy from here on; the marks the save leaves on the screen do not
   // reach it.
-  void hold_picture();
+  void hold_picture(PictureState state);
   // After the job files are written: a window stays open, showing the picture and `status` in
-  // its title, until a key or a click in it, its closing, SIGTERM, SIGHUP or Ctrl-C, or a pointer
-  // request (a drag or a right click). With the terminal view or none it returns at once.
+  // its title, until a key or a click in it, a key typed on the terminal (where the keys come
+  // from one), its closing, SIGTERM, SIGHUP or Ctrl-C, or a pointer request (a drag, a right
+  // click, the wheel; Backspace typed on the terminal asks to go back). The terminal view waits
+  // so, with `status` on its last line, over a complete picture when the keys come from the
+  // terminal; over a stopped one it returns at once, since the key that stopped the scan, typed
+  // there, was the way out. Without a view it returns at once.
   void keep_until_dismissed(std::string_view status);
   // The view shows the display memory again, no longer the copy held for the save.
   void release_picture();
@@ -76,6 +83,7 @@ class LiveView : public ViewInput {
 
  private:
   using Clock = std::chrono::steady_clock;
+  bool terminal_key_ends_wait(Console& keys);
   void update_title();
   FrameImage frame_image() const;
   void present_frame();
@@ -96,6 +104,10 @@ class LiveView : public ViewInput {
   PointReadout point_readout_;
   // The picture as it was before the save, once held.
   std::optional<std::vector<std::uint8_t>> held_picture_;
+  PictureState held_state_ = PictureState::kPartial;
+  // While the finished picture waits, the wait itself looks at the view; a click ends it.
+  bool waiting_ = false;
+  bool clicked_ = false;
 };
 
 // What the status line or the window's title shows.

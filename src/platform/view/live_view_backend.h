@@ -25,11 +25,15 @@ class LiveViewBackend {
   // Keys pressed in the view, as a terminal would deliver them, and the pointer requests made.
   virtual void collect_input(std::deque<unsigned char>& keys,
                              std::deque<PointerRequest>& requests) = 0;
-  // A mouse report the console read from the terminal.
-  virtual void terminal_mouse(const TerminalMouse& /*mouse*/,
-                              std::deque<PointerRequest>& /*requests*/) {}
-  // Whether the view stays to show the finished picture (a window does; a terminal keeps it
-  // anyway).
+  // A mouse report the console read from the terminal; the requests it makes go to `requests`.
+  // A click, a press that asks for nothing, ends the wait over the finished picture.
+  enum class PointerOutcome { kNothing, kClick };
+  virtual PointerOutcome terminal_mouse(const TerminalMouse& /*mouse*/,
+                                        std::deque<PointerRequest>& /*requests*/) {
+    return PointerOutcome::kNothing;
+  }
+  // Whether the view can stay to show the finished picture (a window can; the terminal view
+  // does where LiveView::keep_until_dismissed says).
   virtual bool keeps_finished_picture() const { return false; }
   // Waits at most `longest` for the user to dismiss the finished picture (a key, a click, the
   // view closed); true once that happened. Pointer requests made meanwhile go to `requests`.

@@ -2,6 +2,7 @@
 // status line, and the lines that changed since the frame before.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/view/terminal_view.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::string_view kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
 constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::uint8_t kFrameColour[] = {255, 255, 255};  // white, as in the window
 
 struct Colour {
   std::uint8_t red = 0, green = 0, blue = 0;
@@ -61,6 +63,39 @@ void line_colours(const FrameImage& image, const TerminalLayout& layout,
     average_samples(image, columns, rows, sums,
                     out.data() + static_cast<std::size_t>(half) * 3 * columns.size());
   }
+}
+
+// Paints white the half cells of one text line that show a pixel of the frame's edges.
+void mark_frame(const PointerFrame& frame, const TerminalLayout& layout,
+                const std::vector<PixelSpan>& columns, int line, int height,
+                std::vector<std::uint8_t>& colours) {
+  const int left = std::min(frame.x1, frame.x2), right = std::max(frame.x1, frame.x2);
+  const int top = std::min(frame.y1, frame.y2), bottom = std::max(frame.y1, frame.y2);
+  const auto holds = [](PixelSpan span, int pixel) {
+    return span.first <= pixel && pixel < span.end;
+  };
+  const auto meets = [](PixelSpan span, int low, int high) {
+    return span.first <= high && span.end > low;
+  };
+  for (const int half : {0, 1}) {
+    const PixelSpan rows = sample_span(2 * line + half, layout.picture_pixel_rows, height);
+    if (!meets(rows, top, bottom)) continue;
+    const bool on_top_or_bottom = holds(rows, top) || holds(rows, bottom);
+    std::uint8_t* samples = colours.data() + static_cast<std::size_t>(half) * 3 * columns.size();
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      const PixelSpan span = columns[column];
+      if (!meets(span, left, right)) continue;
+      if (on_top_or_bottom || holds(span, left) || holds(span, right))
+        std::copy(std::begin(kFrameColour), std::end(kFrameColour), samples + 3 * column);
+    }
+  }
+}
+
+// The character cells a text takes: every byte that starts a UTF-8 character.
+int cell_count(std::string_view text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
 }
 
 void append_number(std::string& out, int value) {
@@ -181,8 +216,18 @@ std::string fit_status(std::string_view status, int columns) {
   return out;
 }
 
+std::string status_line_text(std::string_view status, std::string_view readout, int columns) {
+  if (readout.empty()) return fit_status(status, columns);
+  constexpr int kGap = 2;
+  const std::string shown_readout = fit_status(readout, columns);
+  const int readout_cells = cell_count(shown_readout);
+  std::string line = fit_status(status, std::max(columns - readout_cells - kGap, 0));
+  line.append(static_cast<std::size_t>(columns - cell_count(line) - readout_cells), ' ');
+  return line + shown_readout;
+}
+
 std::string TerminalPainter::next_frame(const FrameImage& image, TerminalSize size,
-                                        std::string_view status) {
+                                        std::string_view status, const TerminalOverlay& overlay) {
   std::string out;
   const bool full = !painted_ || size.columns != size_.columns || size.rows != size_.rows;
   if (full) {
@@ -199,13 +244,16 @@ std::string TerminalPainter::next_frame(const FrameImage& image, TerminalSize si
   // Text is made only for the lines whose colours changed.
   for (std::size_t line = 0; line < lines_.size(); ++line) {
     line_colours(image, layout_, column_spans_, static_cast<int>(line), sums_, colours_);
+    if (overlay.frame)
+      mark_frame(*overlay.frame, layout_, column_spans_, static_cast<int>(line), image.height,
+                 colours_);
     if (!full && colours_ == lines_[line]) continue;
     append_cursor_position(out, static_cast<int>(line), layout_.left);
     append_line(out, colours_);
     lines_[line].swap(colours_);
   }
   // One cell stays free at the end of the status line, so that writing it never scrolls.
-  std::string fitted = fit_status(status, std::max(size.columns - 1, 0));
+  std::string fitted = status_line_text(status, overlay.readout, std::max(size.columns - 1, 0));
   if (full || fitted != status_) {
     append_cursor_position(out, layout_.status_row, 0);
     out += kResetAttributes;
@@ -217,8 +265,8 @@ std::string TerminalPainter::next_frame(const FrameImage& image, TerminalSize si
 }
 
 std::string render_terminal_frame(const FrameImage& image, TerminalSize size,
-                                  std::string_view status) {
-  return TerminalPainter().next_frame(image, size, status);
+                                  std::string_view status, const TerminalOverlay& overlay) {
+  return TerminalPainter().next_frame(image, size, status, overlay);
 }
 
 }  // namespace platform

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/view/pointer_request.h"
 #include "record/picture_size.h"
 
 namespace platform {
@@ -52,15 +54,25 @@ PixelSpan sample_span(int index, int count, int size);
 bool cell_pixels(const TerminalLayout& layout, int width, int height, int column, int row,
                  bool clamp, PixelSpan& x, PixelSpan& y);
 
-// Turns frames into terminal output, each half cell the average colour of the pixels it covers,
-// redrawing only the text lines that changed since the previous frame (everything after a
-// change of size).
 // Appends the escape sequence that moves the cursor to the cell (0-based row and column).
 void append_cursor_position(std::string& out, int row, int column);
 
+// What the view shows over the picture: the frame being dragged, as the window draws it, every
+// half cell white that shows a pixel of its edges; and the readout of the point under the
+// pointer, at the right end of the status line.
+struct TerminalOverlay {
+  std::optional<PointerFrame> frame;
+  std::string readout;
+  bool operator==(const TerminalOverlay&) const = default;
+};
+
+// Turns frames into terminal output, each half cell the average colour of the pixels it covers,
+// redrawing only the text lines that changed since the previous frame (everything after a
+// change of size).
 class TerminalPainter {
  public:
-  std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status);
+  std::string next_frame(const FrameImage& image, TerminalSize size, std::string_view status,
+                         const TerminalOverlay& overlay = {});
   // The cursor's home when the painter is done: the start of the status line.
   int status_row() const { return layout_.status_row; }
   // Where the latest frame put the picture.
@@ -80,9 +92,12 @@ class TerminalPainter {
 
 // A whole frame as a fresh painter draws it: screen clear, every picture line, the status line.
 std::string render_terminal_frame(const FrameImage& image, TerminalSize size,
-                                  std::string_view status);
+                                  std::string_view status, const TerminalOverlay& overlay = {});
 
 // The status text cut to at most `columns` character cells (UTF-8 aware).
 std::string fit_status(std::string_view status, int columns);
+// The status line in `columns` cells: the status, and the readout ending at the last cell, the
+// status cut to leave it two blanks before the readout.
+std::string status_line_text(std::string_view status, std::string_view readout, int columns);
 
 }  // namespace platform

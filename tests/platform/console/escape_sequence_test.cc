@@ -63,7 +63,7 @@ TEST(EscapeSequence, ReadsKeysReportsAndLoneEscapes) {
   }
 }
 
-TEST(EscapeSequence, AReportCarriesTheMouseOrNothingForTheWheel) {
+TEST(EscapeSequence, AReportCarriesTheMouseOrNothingForOneNotUnderstood) {
   const EscapeSequence drag = read_escape_sequence(bytes_of("\x1b[<32;12;6M"));
   ASSERT_EQ(drag.kind, Kind::kMouseReport);
   ASSERT_TRUE(drag.mouse.has_value());
@@ -72,10 +72,10 @@ TEST(EscapeSequence, AReportCarriesTheMouseOrNothingForTheWheel) {
   EXPECT_EQ(drag.mouse->column, 12);
   EXPECT_EQ(drag.mouse->row, 6);
 
-  const EscapeSequence wheel = read_escape_sequence(bytes_of("\x1b[<64;3;3M"));
-  EXPECT_EQ(wheel.kind, Kind::kMouseReport);
-  EXPECT_EQ(wheel.length, 10u);
-  EXPECT_FALSE(wheel.mouse.has_value());
+  const EscapeSequence side_wheel = read_escape_sequence(bytes_of("\x1b[<66;3;3M"));
+  EXPECT_EQ(side_wheel.kind, Kind::kMouseReport);
+  EXPECT_EQ(side_wheel.length, 10u);
+  EXPECT_FALSE(side_wheel.mouse.has_value());
 }
 
 TEST(EscapeSequence, EveryPrefixOfAKeyIsIncompleteAndMoreBytesChangeNothing) {

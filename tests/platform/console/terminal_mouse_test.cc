@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/view/terminal_view.h"
 
 namespace platform {
+
+void PrintTo(const TerminalMouse& mouse, std::ostream* out) {
+  *out << "button " << mouse.button << (mouse.motion ? " motion" : "")
+       << (mouse.shift ? " shift" : "") << (mouse.pressed ? " pressed" : " released") << " at "
+       << mouse.column << "," << mouse.row << " wheel " << static_cast<int>(mouse.wheel);
+}
+
 namespace {
 
-TEST(TerminalMouse, SgrReportsOfButtonsAreReadAndOthersRefused) {
+TEST(TerminalMouse, SgrReportsOfButtonsAndTheWheelAreReadAndOthersRefused) {
+  using Wheel = TerminalMouse::Wheel;
   const struct {
     const char* parameters;
     char final_byte;
@@ -17,10 +27,17 @@ TEST(TerminalMouse, SgrReportsOfButtonsAreReadAndOthersRefused) {
       {"0;10;5", 'm', TerminalMouse{0, false, false, false, 10, 5}},
       {"32;80;24", 'M', TerminalMouse{0, true, false, true, 80, 24}},  // a drag's motion
       {"36;7;8", 'M', TerminalMouse{0, true, true, true, 7, 8}},       // the same with Shift
+      {"35;7;8", 'M', TerminalMouse{3, true, false, true, 7, 8}},      // a motion, no button
       {"2;1;1", 'M', TerminalMouse{2, false, false, true, 1, 1}},      // right button
       {"1;300;200", 'M', TerminalMouse{1, false, false, true, 300, 200}},
-      {"64;1;1", 'M', std::nullopt},  // the wheel
-      {"65;1;1", 'M', std::nullopt},
+      {"64;4;9", 'M', TerminalMouse{3, false, false, true, 4, 9, Wheel::kAway}},
+      {"65;4;9", 'M', TerminalMouse{3, false, false, true, 4, 9, Wheel::kTowards}},
+      {"68;4;9", 'M', TerminalMouse{3, false, true, true, 4, 9, Wheel::kAway}},  // with Shift
+      {"64;1;1", 'm', std::nullopt},  // the wheel has no release
+      {"96;1;1", 'M', std::nullopt},  // nor a motion
+      {"66;1;1", 'M', std::nullopt},  // the side wheel
+      {"67;1;1", 'M', std::nullopt},
+      {"128;1;1", 'M', std::nullopt},  // buttons 8 to 11
       {"0;10", 'M', std::nullopt},
       {"0;10;5;", 'X', std::nullopt},
       {"0;a;5", 'M', std::nullopt},
@@ -30,15 +47,7 @@ TEST(TerminalMouse, SgrReportsOfButtonsAreReadAndOthersRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.parameters) + c.final_byte);
-    const std::optional<TerminalMouse> mouse = parse_sgr_mouse(c.parameters, c.final_byte);
-    ASSERT_EQ(mouse.has_value(), c.mouse.has_value());
-    if (!mouse) continue;
-    EXPECT_EQ(mouse->button, c.mouse->button);
-    EXPECT_EQ(mouse->motion, c.mouse->motion);
-    EXPECT_EQ(mouse->shift, c.mouse->shift);
-    EXPECT_EQ(mouse->pressed, c.mouse->pressed);
-    EXPECT_EQ(mouse->column, c.mouse->column);
-    EXPECT_EQ(mouse->row, c.mouse->row);
+    EXPECT_EQ(parse_sgr_mouse(c.parameters, c.final_byte), c.mouse);
   }
 }
 

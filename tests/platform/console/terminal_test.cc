@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console/console.h"
 #include "platform/console/terminal_console.h"
+#include "platform/console/terminal_raw_mode.h"
 #include "platform/os/program_end.h"
 #include "platform/os/signals.h"
 #include "support/console_test_helpers.h"
@@ -232,28 +235,52 @@ TEST(TerminalKeys, EnterSoonAfterAnAnswerKeyGoesWithIt) {
   }
 }
 
-TEST(TerminalMode, RawWhileInUseAndRestoredAtProgramEnd) {
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ok());
-  const struct termios before = terminal.mode();
-  ASSERT_FALSE(terminal.in_raw_mode());
+// Keys typed after the last one read are dropped with raw mode, at the end and at a suspend:
+// given back, the terminal would put them on the shell's next command line.
+TEST(TerminalMode, RawWhileInUseAndRestoredWithoutTheUnreadKeys) {
+  const struct {
+    const char* name;
+    std::function<void()> give_back;
+  } ways[] = {{"program end", [] { platform::end_program(0); }}, {"suspend", [] {
+                                                                    platform::suspend_raw_mode();
+                                                                    _exit(0);
+                                                                  }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const struct termios before = terminal.mode();
+    ASSERT_FALSE(terminal.in_raw_mode());
 
-  bool was_raw = false;
-  const ChildResult child = run_in_child(
-      [&] {
-        TerminalConsole console(terminal.slave(), terminal.slave());
-        CHILD_CHECK(console.read_key() == 'z');
-        platform::end_program(0);
-      },
-      [&](pid_t) {
-        was_raw = terminal.wait_for_raw_mode();
-        terminal.type("z");
-      });
-  EXPECT_EQ(child.error_output, "");
-  EXPECT_TRUE(child.exited);
-  EXPECT_EQ(child.exit_code, 0);
-  EXPECT_TRUE(was_raw);
-  EXPECT_TRUE(same_mode(terminal.mode(), before));
+    bool was_raw = false;
+    const ChildResult child = run_in_child(
+        [&] {
+          TerminalConsole console(terminal.slave(), terminal.slave());
+          CHILD_CHECK(console.read_key() == 'z');
+          // The keys typed meanwhile stay in the terminal, unread.
+          std::this_thread::sleep_for(300ms);
+          way.give_back();
+        },
+        [&](pid_t) {
+          was_raw = terminal.wait_for_raw_mode();
+          terminal.type("z");
+          std::this_thread::sleep_for(50ms);
+          terminal.type("ls\r");
+        });
+    EXPECT_EQ(child.error_output, "");
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_TRUE(was_raw);
+    EXPECT_TRUE(same_mode(terminal.mode(), before));
+    // Whatever the terminal still holds is readable once it no longer waits for a line.
+    struct termios reading = before;
+    reading.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    reading.c_cc[VMIN] = 0;
+    reading.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &reading), 0);
+    char left[16];
+    EXPECT_EQ(::read(terminal.slave(), left, sizeof left), 0) << "no key is left for the shell";
+  }
 }
 
 TEST(TerminalBreak, CtrlCInLineInputWritesCaretCAndEndsWith255) {

@@ -158,7 +158,11 @@ TEST(Suspend, TheTerminalIsTheShellsWhileStoppedAndRawAgainAfterTheContinue) {
         },
         [&](pid_t stopped_child) {
           if (!terminal.wait_for_raw_mode()) return;
-          if (waiting == Waiting::kLine) terminal.type("a");
+          if (waiting == Waiting::kLine) {
+            // Read and echoed before the suspend, which drops keys not read by then.
+            terminal.type("a");
+            if (terminal.screen_until("a") != "a") return;
+          }
           kill(stopped_child, SIGTSTP);
           int status = 0;
           stopped =

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@ namespace platform {
 namespace {
 
 using testing_support::CellColour;
+using testing_support::ScreenCell;
 using testing_support::TerminalScreen;
 
 constexpr int kWidth = 640;
@@ -306,6 +309,88 @@ TEST(TerminalStatus, IsCutToTheLineAndKeepsTheCursorInPlace) {
   CardMemory memory;
   const TerminalScreen screen = screen_after(memory.image(), {10, 24}, "0123456789ABC");
   EXPECT_EQ(screen.row_text(23), "012345678");
+}
+
+// The readout of the point under the pointer ends at the line's last cell; the status gives way.
+TEST(TerminalStatus, TheReadoutStandsAtTheRightEndAndTheStatusIsCutForIt) {
+  struct Case {
+    std::string_view status, readout;
+    int columns;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"lyapunov - job", "a 3.5, b 3.7", 30, "lyapunov - job    a 3.5, b 3.7"},
+      {"lyapunov - job - row 7", "a 3.5, b 3.7", 24, "lyapunov -  a 3.5, b 3.7"},
+      {"job", "a \xE2\x88\x92", 8, "job  a \xE2\x88\x92"},  // the minus sign takes one cell
+      {"job", "a 3.5, b 3.7", 12, "a 3.5, b 3.7"},
+      {"job", "a 3.5, b 3.7", 5, "a 3.5"},
+      {"job", "", 8, "job"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " / " + std::string(c.readout));
+    EXPECT_EQ(status_line_text(c.status, c.readout, c.columns), c.shown);
+  }
+  CardMemory memory;
+  TerminalScreen screen(20, 24);
+  screen.feed(render_terminal_frame(memory.image(), {20, 24}, "lyapunov - job", {{}, "x 1"}));
+  EXPECT_EQ(screen.row_text(23), "lyapunov - job  x 1") << "the last cell stays free";
+}
+
+bool white(const std::optional<CellColour>& colour) { return colour == CellColour{255, 255, 255}; }
+
+// The frame being dragged shows white in every half cell that shows a pixel of its edges, and
+// nowhere else; the picture goes on showing inside and outside it.
+TEST(TerminalFrame, TheDraggedFrameWhitensTheHalfCellsOnItsEdges) {
+  CardMemory memory;
+  memory.fill([](int, int) { return CellColour{10, 20, 30}; });
+  const struct {
+    const char* name;
+    TerminalSize size;
+    PointerFrame frame;
+  } cases[] = {
+      // One sample per pixel: the edges are exactly the frame's pixels.
+      {"full size", {640, 241}, {100, 37, 200, 112}},
+      {"full size, dragged up and left", {640, 241}, {200, 112, 100, 37}},
+      {"full size, one pixel wide", {640, 241}, {300, 10, 300, 20}},
+      // Scaled: each half cell stands for several pixels, a thin frame still shows.
+      {"80 x 24", {80, 24}, {100, 37, 200, 112}},
+      {"80 x 24, one pixel wide", {80, 24}, {301, 10, 301, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalScreen screen(c.size.columns, c.size.rows);
+    screen.feed(render_terminal_frame(memory.image(), c.size, "", {c.frame, ""}));
+    const TerminalLayout layout = terminal_layout(c.size, kWidth, kHeight);
+    const int left = std::min(c.frame.x1, c.frame.x2), right = std::max(c.frame.x1, c.frame.x2);
+    const int top = std::min(c.frame.y1, c.frame.y2), bottom = std::max(c.frame.y1, c.frame.y2);
+    // A half cell is on an edge when one of its pixels is.
+    const auto on_edge = [&](PixelSpan xs, PixelSpan ys) {
+      for (int y = ys.first; y < ys.end; ++y)
+        for (int x = xs.first; x < xs.end; ++x)
+          if (x >= left && x <= right && y >= top && y <= bottom &&
+              (x == left || x == right || y == top || y == bottom))
+            return true;
+      return false;
+    };
+    int white_halves = 0, wrong_halves = 0;
+    for (int line = 0; line < layout.picture_pixel_rows / 2; ++line) {
+      for (int column = 0; column < layout.picture_columns; ++column) {
+        const ScreenCell& cell = screen.cell(line, layout.left + column);
+        const PixelSpan xs = sample_span(column, layout.picture_columns, kWidth);
+        for (const int half : {0, 1}) {
+          const PixelSpan ys = sample_span(2 * line + half, layout.picture_pixel_rows, kHeight);
+          const std::optional<CellColour>& shown = half == 0 ? cell.foreground : cell.background;
+          const bool expected_white = on_edge(xs, ys);
+          white_halves += expected_white;
+          if (white(shown) != expected_white ||
+              (!expected_white && shown != CellColour{10, 20, 30}))
+            ++wrong_halves;
+        }
+      }
+    }
+    EXPECT_EQ(wrong_halves, 0);
+    EXPECT_GT(white_halves, 0);
+  }
 }
 
 }  // namespace
