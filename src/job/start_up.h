@@ -40,5 +40,9 @@ using JobStart = std::variant<StartedJob, StartFailure>;
 // parameter file of a resumed job or asks for a new job's values, and sets the display mode.
 JobStart start_job(const CommandLine& command_line, platform::LiveView& view);
 
+// Paints a resumed job's picture file back onto the screen; the problem when the picture held
+// pixels of earlier scans (the job's position is past its start) and was not painted back whole.
+std::optional<platform::FileFailure> paint_picture_back(const Job& job);
+
 // Exit code 2: the reason on standard error, on a line of its own below a terminal view.
 int end_for_job_file(platform::LiveView& view, const platform::FileFailure& failure);

@@ -172,13 +172,13 @@ TEST_F(ExploreWindow, OneRunWalksFromViewToViewAndEachPictureIsThatOfItsJob) {
     const std::string first = complete_window("sample-1");
     ASSERT_FALSE(first.empty());
     trimmed_output(right_click(first, 500, 100));
-    const std::string second = complete_window("sample-1-1");
+    const std::string second = complete_window("sample-2");
     ASSERT_FALSE(second.empty());
     trimmed_output("xdotool windowfocus --sync " + second + " key q");
   });
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(first_view_file.find("\r\n0\r\n0\r\nAB\r\n"), 98u) << first_view_file;
-  EXPECT_EQ(file_lines(directory.file("sample-1-1.dta"))[0],
+  EXPECT_EQ(file_lines(directory.file("sample-2.dta"))[0],
             exact_view_bounds(directory.file("sample-1.dta"), "out 500 100")[0]);
 
   // The sample as a run without a view leaves it.
@@ -188,7 +188,7 @@ TEST_F(ExploreWindow, OneRunWalksFromViewToViewAndEachPictureIsThatOfItsJob) {
   EXPECT_EQ(read_file(directory.file("sample.pcx")), read_file(alone.file("sample.pcx")));
 
   // Each view started as a job of its own, from its parameter file at scan position 0/0.
-  for (const std::string view : {"sample-1", "sample-1-1"}) {
+  for (const std::string view : {"sample-1", "sample-2"}) {
     SCOPED_TRACE(view);
     std::string parameters = read_file(directory.file(view + ".dta"));
     const std::size_t position = parameters.find("\r\n0\r\n480\r\n");

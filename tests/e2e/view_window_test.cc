@@ -93,7 +93,9 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureScaledToTheWindowUntilAKeyThenEndsWith
     trimmed_output("xdotool windowfocus --sync " + id + " key q");
   });
   EXPECT_TRUE(waited) << "the window waits for the user";
-  EXPECT_EQ(title, "lyapunov - job - complete - a key or a click closes the window");
+  EXPECT_EQ(title,
+            "lyapunov - job - complete - drag/wheel/right click: zoom, Backspace: back, a key: "
+            "close");
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 480);
   ASSERT_EQ(shot.width, 640);
