@@ -81,6 +81,8 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureScaledToTheWindowUntilAKeyThenEndsWith
     // The title names the outcome only once both files are written.
     picture = testing_support::decoded_image(directory.file("job.pcx"));
     EXPECT_TRUE(testing_support::file_exists(directory.file("job.dta")));
+    // Off the window, the title tells no point under the pointer.
+    trimmed_output("xdotool mousemove 0 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     waited = still_running(child);
     title = trimmed_output("xdotool getwindowname " + id);
