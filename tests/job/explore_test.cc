@@ -13,25 +13,14 @@
 #include "param_file/real_format.h"
 #include "support/memory_file_system.h"
 #include "support/params_printer.h"
+#include "support/sample_params.h"
 
 namespace {
 
 using platform::PointerRequest;
 using Kind = PointerRequest::Kind;
 using testing_support::MemoryFileSystem;
-
-FractalParams sample_params() {
-  FractalParams params;
-  params.amin = 2.5L;
-  params.amax = 3.4L;
-  params.bmin = 3.4L;
-  params.bmax = 4.0L;
-  params.cur_y = 480;
-  params.sequenz = "AB";
-  params.growth_rate = 0.5f;
-  params.iterations = 400;
-  return params;
-}
+using testing_support::sample_params;
 
 // The job a run's driver keeps for a job it has scanned: its files saved as a key leaves them,
 // here the parameter file alone, with the position the scan reached.

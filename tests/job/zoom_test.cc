@@ -8,20 +8,15 @@
 
 #include "param_file/real_format.h"
 #include "support/memory_file_system.h"
+#include "support/sample_params.h"
 
 namespace {
 
+// A job somewhere in its scan: a view of it starts at its own start.
 FractalParams sample_job() {
-  FractalParams job;
-  job.amin = 2.5L;
-  job.amax = 3.4L;
-  job.bmin = 3.4L;
-  job.bmax = 4.0L;
+  FractalParams job = testing_support::sample_params();
   job.cur_x = 17;
   job.cur_y = 480;
-  job.sequenz = "AB";
-  job.growth_rate = 0.5f;
-  job.iterations = 400;
   return job;
 }
 
