@@ -7,21 +7,12 @@
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
 #include "support/prepared_engine.h"
+#include "support/sample_params.h"
 #include "vesa/vesa.h"
 
 namespace bench {
 
-FractalParams sample_params() {
-  FractalParams params;
-  params.amin = 2.5L;
-  params.amax = 3.4L;
-  params.bmin = 3.4L;
-  params.bmax = 4.0L;
-  params.sequenz = "AB";
-  params.growth_rate = 0.5f;
-  params.iterations = 400;
-  return params;
-}
+FractalParams sample_params() { return testing_support::sample_params(); }
 
 const LogTable& sample_log_table() {
   static const LogTable* table = [] {

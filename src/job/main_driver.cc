@@ -1,6 +1,8 @@
 #include "job/main_driver.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "job/explore.h"
 #include "job/run_outcome.h"
@@ -36,14 +38,14 @@ std::optional<platform::FileFailure> save_at_end_of_scan(platform::LiveView& vie
   return save_job_files(job.files, job.params, &rows_ahead);
 }
 
-int finish(platform::LiveView& view, const Job& job, Explorer& explorer, const StartedJob& start) {
+// `picture_problems`: the pictures that could not be painted back, each told in one line.
+int finish(platform::LiveView& view, const Job& job, Explorer& explorer,
+           const std::vector<std::string>& picture_problems) {
   view.close();
   explorer.finish();
-  if (start.picture_problem) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "lyapunov: %s; the pixels computed before this run were not restored\n",
-                 start.picture_problem->to_text().c_str());
-  }
+  std::fflush(stdout);
+  for (const std::string& problem : picture_problems)
+    std::fprintf(stderr, "lyapunov: %s\n", problem.c_str());
   platform::note_on_terminal(end_of_run_line(job.name, job.params));
   return platform::kExitRegular;
 }
@@ -78,8 +80,12 @@ int run_program(int argument_count, char** arguments) {
   if (const auto* failure = std::get_if<StartFailure>(&start)) return failure->exit_code;
   const StartedJob& started = std::get<StartedJob>(start);
   Job job = started.job;
+  std::vector<std::string> picture_problems;
+  if (started.picture_problem)
+    picture_problems.push_back(started.picture_problem->to_text() +
+                               "; the pixels computed before this run were not restored");
   // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
-  Explorer explorer(view);
+  Explorer explorer(view, job);
   // The rows each scan codes for the picture file while it waits, kept for the save after it.
   PcxRowsAhead rows_ahead;
   for (;;) {
@@ -90,10 +96,16 @@ int run_program(int argument_count, char** arguments) {
     if (const auto* failure = std::get_if<platform::FileFailure>(&next))
       return end_for_job_file(view, *failure);
     if (std::holds_alternative<NoNextView>(next)) break;
-    job = std::get<Job>(std::move(next));
+    ViewJob& view_job = std::get<ViewJob>(next);
+    job = std::move(view_job.job);
     if (const auto failure = locks.hold(job.name)) return end_for_job_file(view, *failure);
-    // A new job's scan starts on a cleared screen.
+    // A new job's scan starts on a cleared screen; a view gone back to on its picture.
     if (!require_vesa(view)) return platform::kExitNoDisplayMode;
+    if (view_job.start == ViewJob::Start::kFromItsFiles) {
+      if (const auto problem = paint_picture_back(job))
+        picture_problems.push_back(problem->to_text() + "; the pixels of " + job.name +
+                                   " computed before were not restored");
+    }
   }
-  return finish(view, job, explorer, started);
+  return finish(view, job, explorer, picture_problems);
 }

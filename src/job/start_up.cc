@@ -34,6 +34,14 @@ int end_for_job_file(platform::LiveView& view, const platform::FileFailure& fail
   return platform::kExitJobFile;
 }
 
+std::optional<platform::FileFailure> paint_picture_back(const Job& job) {
+  std::optional<platform::FileFailure> problem =
+      pcx_load(0, 0, kLastColumn, kLastRow, job.files.picture_file);
+  // Told only when the picture held pixels of earlier scans.
+  if (job.params.cur_x == 0 && job.params.cur_y == 0) problem.reset();
+  return problem;
+}
+
 JobStart start_job(const CommandLine& command_line, platform::LiveView& view, JobLocks& locks) {
   StartedJob started;
   Job& job = started.job;
@@ -57,9 +65,7 @@ JobStart start_job(const CommandLine& command_line, platform::LiveView& view, Jo
     return StartFailure{end_for_job_file(view, *failure)};
   if (resumed) {
     if (!require_vesa(view)) return StartFailure{platform::kExitNoDisplayMode};
-    started.picture_problem = pcx_load(0, 0, kLastColumn, kLastRow, job.files.picture_file);
-    // Told only when the picture held pixels of earlier runs.
-    if (job.params.cur_x == 0 && job.params.cur_y == 0) started.picture_problem.reset();
+    started.picture_problem = paint_picture_back(job);
   } else {
     enter_params(job.params);
     if (!require_vesa(view)) return StartFailure{platform::kExitNoDisplayMode};

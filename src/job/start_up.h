@@ -42,5 +42,9 @@ using JobStart = std::variant<StartedJob, StartFailure>;
 // sets the display mode.
 JobStart start_job(const CommandLine& command_line, platform::LiveView& view, JobLocks& locks);
 
+// Paints a resumed job's picture file back onto the screen; the problem when the picture held
+// pixels of earlier scans (the job's position is past its start) and was not painted back whole.
+std::optional<platform::FileFailure> paint_picture_back(const Job& job);
+
 // Exit code 2: the reason on standard error, on a line of its own below a terminal view.
 int end_for_job_file(platform::LiveView& view, const platform::FileFailure& failure);

@@ -1,6 +1,8 @@
 #include "job/zoom.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/scan_geometry.h"
@@ -20,6 +22,29 @@ FractalParams view_of(const FractalParams& job) {
 }
 
 int on_picture(int value, int size) { return std::clamp(value, 0, size - 1); }
+
+// The fewest decimals at which values `step` apart read differently: two values at least one
+// unit of the last decimal apart never round to the same text. 18 at most, about what an
+// extended real holds.
+int decimals_telling_apart(long double step) {
+  int decimals = 0;
+  for (long double unit = 1; unit > step && decimals < 18; unit /= 10) ++decimals;
+  return decimals;
+}
+
+// At least four decimals, so that the figures do not jump in length from view to view; past a
+// billion, where fixed decimals would make a title of dozens of digits, as many significant
+// digits as the decimals need.
+std::string readout_number(long double value, int decimals) {
+  char text[64];
+  if (std::isfinite(value) && std::fabs(value) >= 1e9L) {
+    const int digits = std::min(18, decimals + static_cast<int>(std::log10(std::fabs(value))));
+    std::snprintf(text, sizeof text, "%.*Le", digits, value);
+  } else {
+    std::snprintf(text, sizeof text, "%.*Lf", std::max(decimals, 4), value);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -63,9 +88,33 @@ FractalParams zoomed_out(const FractalParams& job, int x, int y) {
   return view;
 }
 
-std::optional<std::string> next_view_name(const std::string& job_name) {
+FractalParams zoomed_about(const FractalParams& job, int x, int y, WheelTurn turn) {
+  const long double column = x, row = y;
+  const long double width = job.amax - job.amin, height = job.bmax - job.bmin;
+  // Halving and doubling are exact: only the point and the new edges are rounded.
+  const long double factor = turn == WheelTurn::kIn ? 0.5L : 2.0L;
+  const long double new_width = width * factor, new_height = height * factor;
+  const long double a = job.amin + column * width / kWidth;
+  const long double b = job.bmax - row * height / kHeight;
+  FractalParams view = view_of(job);
+  view.amin = a - column * new_width / kWidth;
+  view.amax = a + (kWidth - column) * new_width / kWidth;
+  view.bmin = b - (kHeight - row) * new_height / kHeight;
+  view.bmax = b + row * new_height / kHeight;
+  return view;
+}
+
+std::string point_readout(const FractalParams& job, int x, int y) {
+  const long double width = job.amax - job.amin, height = job.bmax - job.bmin;
+  const long double a = job.amin + static_cast<long double>(x) * width / kWidth;
+  const long double b = job.bmax - static_cast<long double>(y) * height / kHeight;
+  return "a " + readout_number(a, decimals_telling_apart(std::fabs(width) / kWidth)) + " b " +
+         readout_number(b, decimals_telling_apart(std::fabs(height) / kHeight));
+}
+
+std::optional<std::string> next_view_name(const std::string& base_name) {
   for (unsigned n = 1; n < 100000; ++n) {
-    const std::string name = job_name + "-" + std::to_string(n);
+    const std::string name = base_name + "-" + std::to_string(n);
     JobFileNames names;
     // The file layer keeps 79 characters of a name: past them every view would be one file.
     if (job_file_names(name).parameter_file != name + ".dta") return std::nullopt;

@@ -31,7 +31,18 @@ FractalParams zoomed_in(const FractalParams& job, const PixelFrame& frame);
 // the pixel (x, y).
 FractalParams zoomed_out(const FractalParams& job, int x, int y);
 
-// The name of the next view of a job: the job's name with -1 appended, or -2, -3, ... when a job
-// of that name has a parameter file already. Nothing when the name would be too long for the
+// The wheel: the job of a rectangle half as wide and high (in) or twice (out), placed so that
+// the point of the pixel (x, y), a = amin + x (amax - amin) / 640 and b = bmax - y (bmax - bmin)
+// / 480, is the point of that pixel in the new view too. Computed in extended precision.
+enum class WheelTurn { kIn, kOut };
+FractalParams zoomed_about(const FractalParams& job, int x, int y, WheelTurn turn);
+
+// The point of the pixel (x, y) as the views show it under the pointer: "a 3.4125 b 3.8750",
+// each with as many decimals as tell the pixel from its neighbours, and at least four.
+std::string point_readout(const FractalParams& job, int x, int y);
+
+// The name of the next view: `base_name` with -1 appended, or -2, -3, ... when a job of that name
+// has a parameter file already. The views of one run are all named under its first job's name
+// (sample-1, sample-2 from a view of sample-1). Nothing when the name would be too long for the
 // file layer.
-std::optional<std::string> next_view_name(const std::string& job_name);
+std::optional<std::string> next_view_name(const std::string& base_name);

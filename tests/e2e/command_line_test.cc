@@ -74,13 +74,14 @@ TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
   }
 }
 
-// The usage names the job files, every exit code and every setting, in lines that fit a
-// terminal of 80 columns.
+// The usage names the job files, every exit code, every setting and the ways of exploring, in
+// lines that fit a terminal of 80 columns.
 TEST(CommandLineTest, UsageTellsTheFilesExitCodesAndSettings) {
   const std::string usage =
       run_with_arguments(TemporaryDirectory(), {"-h"}, StreamEnd::kPipe).output;
   for (const char* word : {"JOB.dta", "JOB.pcx", "LYAPUNOV_DISPLAY", "LYAPUNOV_VBE",
-                           "LYAPUNOV_AUTOSAVE", "LYAPUNOV_THREADS", "--version", "man lyapunov"}) {
+                           "LYAPUNOV_AUTOSAVE", "LYAPUNOV_THREADS", "--version", "man lyapunov",
+                           "drag", "right click", "wheel", "Backspace"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word << " missing in:\n" << usage;
   }
   for (const int code :

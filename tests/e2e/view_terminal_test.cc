@@ -197,7 +197,7 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
     ASSERT_TRUE(pane.wait_for(status_of("slow-1"), std::chrono::seconds(30))) << pane.text();
     // A right click on the cell at column 40, line 12.
     pane.send_bytes("\x1b[<2;40;12M\x1b[<2;40;12m");
-    ASSERT_TRUE(pane.wait_for(status_of("slow-1-1"), std::chrono::seconds(30))) << pane.text();
+    ASSERT_TRUE(pane.wait_for(status_of("slow-2"), std::chrono::seconds(30))) << pane.text();
     pane.send_bytes(ending.key);
     const std::string exit_text = "exit=" + std::to_string(ending.exit_code);
     ASSERT_TRUE(
@@ -214,8 +214,7 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
     const platform::TerminalLayout layout = platform::terminal_layout({80, 24}, 640, 480);
     platform::PixelSpan clicked_x, clicked_y;
     ASSERT_TRUE(platform::cell_pixels(layout, 640, 480, 39, 11, false, clicked_x, clicked_y));
-    const std::vector<std::string> out =
-        testing_support::file_lines(directory.file("slow-1-1.dta"));
+    const std::vector<std::string> out = testing_support::file_lines(directory.file("slow-2.dta"));
     ASSERT_EQ(out.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
               testing_support::exact_view_bounds(

@@ -83,6 +83,8 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureScaledToTheWindowUntilAKeyThenEndsWith
     // The title names the outcome only once both files are written.
     picture = testing_support::decoded_image(directory.file("job.pcx"));
     EXPECT_TRUE(testing_support::file_exists(directory.file("job.dta")));
+    // Off the window, the title tells no point under the pointer.
+    trimmed_output("xdotool mousemove 0 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     waited = still_running(child);
     title = trimmed_output("xdotool getwindowname " + id);
@@ -95,7 +97,9 @@ TEST_F(ProgramWindow, ShowsTheSavedPictureScaledToTheWindowUntilAKeyThenEndsWith
     trimmed_output("xdotool windowfocus --sync " + id + " key q");
   });
   EXPECT_TRUE(waited) << "the window waits for the user";
-  EXPECT_EQ(title, "lyapunov - job - complete - a key or a click closes the window");
+  EXPECT_EQ(title,
+            "lyapunov - job - complete - drag/wheel/right click: zoom, Backspace: back, a key: "
+            "close");
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 480);
   ASSERT_EQ(shot.width, 640);

@@ -31,6 +31,11 @@ if kind == 'in':
     x1, x2 = sorted((n[0], n[2])); y1, y2 = sorted((n[1], n[3]))
     bounds = (amin + x1 * w / 640, amin + (x2 + 1) * w / 640,
               bmax - (y2 + 1) * h / 480, bmax - y1 * h / 480)
+elif kind in ('wheel-in', 'wheel-out'):
+    f = F(1, 2) if kind == 'wheel-in' else 2
+    a, b = amin + n[0] * w / 640, bmax - n[1] * h / 480
+    bounds = (a - n[0] * w * f / 640, a + (640 - n[0]) * w * f / 640,
+              b - (480 - n[1]) * h * f / 480, b + n[1] * h * f / 480)
 else:
     ca = amin + (n[0] + F(1, 2)) * w / 640
     cb = bmax - (n[1] + F(1, 2)) * h / 480

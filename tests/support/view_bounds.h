@@ -11,8 +11,9 @@ namespace testing_support {
 std::vector<std::string> file_lines(const std::string& path);
 
 // The four bounds (amin, amax, bmin, bmax) in the parameter file's form, 15 significant digits;
-// `view` is "in x1 y1 x2 y2" (a frame of pixels, inclusive) or "out x y" (the pixel the new,
-// twice as large rectangle is centred on). Empty when python3 cannot run.
+// `view` is "in x1 y1 x2 y2" (a frame of pixels, inclusive), "out x y" (the pixel the new,
+// twice as large rectangle is centred on), or "wheel-in x y" and "wheel-out x y" (half or twice
+// as large, the point of the pixel kept there). Empty when python3 cannot run.
 std::vector<std::string> exact_view_bounds(const std::string& parameter_file,
                                            const std::string& view);
 

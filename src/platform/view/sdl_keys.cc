@@ -94,6 +94,11 @@ void key_down(const SDL_Keysym& keysym, std::deque<unsigned char>& keys) {
   }
 }
 
+bool goes_back(const SDL_KeyboardEvent& key) {
+  return key.repeat == 0 &&
+         (key.keysym.sym == SDLK_BACKSPACE || key.keysym.sym == SDLK_KP_BACKSPACE);
+}
+
 void text_input(const char* text, std::deque<unsigned char>& keys) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; bytes[i] != 0;) {

@@ -1,8 +1,9 @@
 // The live view in a window of its own, through SDL2: the picture scaled to the window's size,
 // and after the save the finished picture until the user dismisses it; a drag over the picture
-// (drawn as a frame) or a right click asks for another view. Everything runs on the
-// program's one thread, from the key test; SDL's own signal handlers stay off so that the
-// console keeps Ctrl-Break and the stop signals.
+// (drawn as a frame), a right click or the wheel asks for another view, and Backspace over the
+// finished picture for the one before. The title tells the point under the pointer. Everything
+// runs on the program's one thread, from the key test; SDL's own signal handlers stay off so that
+// the console keeps Ctrl-Break and the stop signals.
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,13 +40,11 @@ class WindowView : public LiveViewBackend {
 
   std::chrono::milliseconds frame_interval() const override { return kWindowFrameInterval; }
 
+  // The title is compared whole, as the point under the pointer is part of it.
   void present(const FrameImage& image, bool picture_changed, std::string_view status,
-               bool status_changed) override {
+               bool /*status_changed*/) override {
     if (window_ == nullptr) return;
-    if (status_changed || !titled_) {
-      sdl->SDL_SetWindowTitle(window_, std::string(status).c_str());
-      titled_ = true;
-    }
+    show_title(status);
     if (!picture_changed && !needs_redraw_) return;
     needs_redraw_ = false;
     draw(image);
@@ -86,7 +85,14 @@ class WindowView : public LiveViewBackend {
     // program over the error.
     SDL_Event event;
     while (sdl->SDL_PollEvent(&event) != 0) {
-      if (pointer_event(event, requests) == Pointer::kClick || dismisses(event)) return true;
+      if (pointer_event(event, requests) == Pointer::kClick) return true;
+      // While views are taken (a frame shaper is set), Backspace asks for the one before;
+      // otherwise it is a key like any other.
+      if (shaper_ != nullptr && event.type == SDL_KEYDOWN && goes_back(event.key)) {
+        requests.push_back({PointerRequest::Kind::kBack, {}});
+      } else if (dismisses(event)) {
+        return true;
+      }
       if (!requests.empty()) return false;
     }
     std::this_thread::sleep_for(longest);
@@ -101,14 +107,38 @@ class WindowView : public LiveViewBackend {
  private:
   enum class Pointer { kNothing, kClick };
 
+  // The title as given, led by the point under the pointer while it is over the picture.
+  void show_title(std::string_view status) {
+    std::string title(status);
+    if (pointer_ && readout_)
+      title = readout_(pointer_->x.first, pointer_->y.first) + " - " + title;
+    if (titled_ && title == shown_title_) return;
+    sdl->SDL_SetWindowTitle(window_, title.c_str());
+    shown_title_ = std::move(title);
+    titled_ = true;
+  }
+
   // Mouse buttons over the picture: a left drag frames a new view, a right click asks for one
-  // around the point. A left click that frames too little is a click, as is any other button;
-  // without a frame shaper every press is one.
+  // around the point, the wheel for one half or twice as large about it. A left click that frames
+  // too little is a click, as is any other button; without a frame shaper every press is one.
   Pointer pointer_event(const SDL_Event& event, std::deque<PointerRequest>& requests) {
     if (window_ == nullptr) return Pointer::kNothing;
     const FrameShaper shaper = shaper_;
     PixelArea at;
     switch (event.type) {
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.reset();
+        return Pointer::kNothing;
+      case SDL_MOUSEWHEEL: {
+        // Turned away from the user (y > 0 unless the system flips it): in.
+        const int away =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (shaper == nullptr || drag_.active() || !pointer_ || away == 0) return Pointer::kNothing;
+        requests.push_back(
+            {away > 0 ? PointerRequest::Kind::kWheelIn : PointerRequest::Kind::kWheelOut,
+             {pointer_->x.first, pointer_->y.first}});
+        return Pointer::kNothing;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // Followed in the order of the events: by the time a release is handled, the library's
@@ -132,6 +162,7 @@ class WindowView : public LiveViewBackend {
         }
         return Pointer::kClick;
       case SDL_MOUSEMOTION:
+        note_pointer(event.motion.x, event.motion.y);
         if (drag_.active() && pixel_at(event.motion.x, event.motion.y, true, at)) {
           drag_.move_to(at);
           needs_redraw_ = true;
@@ -148,6 +179,16 @@ class WindowView : public LiveViewBackend {
       }
       default:
         return Pointer::kNothing;
+    }
+  }
+
+  // Where the pointer is: the picture pixel under it, or none off the picture.
+  void note_pointer(int x, int y) {
+    PixelArea at;
+    if (pixel_at(x, y, false, at)) {
+      pointer_ = at;
+    } else {
+      pointer_.reset();
     }
   }
 
@@ -283,6 +324,9 @@ class WindowView : public LiveViewBackend {
   SDL_Window* window_;
   SDL_Surface* staging_ = nullptr;
   bool titled_ = false;
+  std::string shown_title_;
+  // The picture pixel under the pointer, while it is over the picture.
+  std::optional<PixelArea> pointer_;
   bool needs_redraw_ = true;
   PointerDrag drag_;
   bool shift_held_ = false;
