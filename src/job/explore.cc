@@ -43,7 +43,8 @@ FractalParams view_asked_for(const FractalParams& job, const platform::PointerRe
 
 }  // namespace
 
-ViewWalk::ViewWalk(std::string first_job_name) : first_job_name_(std::move(first_job_name)) {}
+ViewWalk::ViewWalk(std::string first_job_name, JobLocks* locks)
+    : first_job_name_(std::move(first_job_name)), locks_(locks) {}
 
 NextView ViewWalk::take_up(const Job& job, const platform::PointerRequest& request,
                            std::string& line) {
@@ -56,8 +57,10 @@ NextView ViewWalk::new_view(const Job& job, const platform::PointerRequest& requ
   const std::optional<std::string> view_name = next_view_name(first_job_name_);
   if (!view_name)
     return platform::FileFailure{first_job_name_, "no name is left for a view of this job", ""};
+  std::optional<platform::FileFailure> view_failure;
+  if (locks_ != nullptr) view_failure = locks_->hold(*view_name);
   JobFileNames view_names;
-  std::optional<platform::FileFailure> view_failure = find_job_files(*view_name, view_names);
+  if (!view_failure) view_failure = find_job_files(*view_name, view_names);
   if (!view_failure) view_failure = job_files_can_be_saved(view_names);
   const FractalParams view = view_asked_for(job.params, request);
   if (!view_failure) view_failure = save_parameter_file(view_names, view);
@@ -86,8 +89,8 @@ NextView ViewWalk::back(const Job& job, std::string& line) {
   return ViewJob{std::move(earlier), ViewJob::Start::kFromItsFiles};
 }
 
-Explorer::Explorer(platform::LiveView& view, const Job& first_job)
-    : view_(view), walk_(first_job.name) {
+Explorer::Explorer(platform::LiveView& view, const Job& first_job, JobLocks& locks)
+    : view_(view), walk_(first_job.name, &locks) {
   view_.set_frame_shaper(&shape_frame);
   show_point_readout(first_job.params);
 }

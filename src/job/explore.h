@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "job/job.h"
+#include "job_files/job_locks.h"
 #include "platform/os/file_failure.h"
 #include "platform/view/live_view.h"
 #include "platform/view/pointer_request.h"
@@ -30,7 +31,10 @@ using NextView = std::variant<NoNextView, ViewJob, platform::FileFailure>;
 // remembers the view it came from, so that going back walks the way taken in reverse.
 class ViewWalk {
  public:
-  explicit ViewWalk(std::string first_job_name);
+  // With `locks`, each new view's job is held (job_locks.h) before its parameter file is written,
+  // so that a second run never sees it half made and this run never writes over a job another
+  // run holds.
+  explicit ViewWalk(std::string first_job_name, JobLocks* locks = nullptr);
 
   // Whether the current view came from another one.
   bool can_go_back() const { return !came_from_.empty(); }
@@ -45,6 +49,7 @@ class ViewWalk {
   NextView back(const Job& job, std::string& line);
 
   std::string first_job_name_;
+  JobLocks* locks_;
   // The names of the views the current one came from, the latest last.
   std::vector<std::string> came_from_;
 };
@@ -53,7 +58,8 @@ class Explorer {
  public:
   // From here on the live view takes drags, right clicks, the wheel and Backspace over the
   // picture, and shows the point of the first job's picture under the pointer.
-  Explorer(platform::LiveView& view, const Job& first_job);
+  // Each new view is held in `locks`, as the first job was.
+  Explorer(platform::LiveView& view, const Job& first_job, JobLocks& locks);
   // The lines kept back while the terminal view covered the screen are written by finish().
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;

@@ -85,7 +85,7 @@ int run_program(int argument_count, char** arguments) {
     picture_problems.push_back(started.picture_problem->to_text() +
                                "; the pixels computed before this run were not restored");
   // Each view the user frames or clicks is a job of its own, scanned and saved in turn.
-  Explorer explorer(view, job);
+  Explorer explorer(view, job, locks);
   // The rows each scan codes for the picture file while it waits, kept for the save after it.
   PcxRowsAhead rows_ahead;
   for (;;) {
@@ -98,7 +98,6 @@ int run_program(int argument_count, char** arguments) {
     if (std::holds_alternative<NoNextView>(next)) break;
     ViewJob& view_job = std::get<ViewJob>(next);
     job = std::move(view_job.job);
-    if (const auto failure = locks.hold(job.name)) return end_for_job_file(view, *failure);
     // A new job's scan starts on a cleared screen; a view gone back to on its picture.
     if (!require_vesa(view)) return platform::kExitNoDisplayMode;
     if (view_job.start == ViewJob::Start::kFromItsFiles) {

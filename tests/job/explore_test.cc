@@ -13,6 +13,7 @@
 #include "param_file/real_format.h"
 #include "support/memory_file_system.h"
 #include "support/params_printer.h"
+#include "support/process.h"
 #include "support/sample_params.h"
 
 namespace {
@@ -155,6 +156,26 @@ TEST(ViewWalk, AViewWhoseFileCannotBeReadIsAFailure) {
   ASSERT_TRUE(std::holds_alternative<platform::FileFailure>(back));
   EXPECT_EQ(std::get<platform::FileFailure>(back).to_text(),
             "sample.dta: line 1 holds the malformed word \"2.5x\"");
+}
+
+TEST(ViewWalk, ANewViewAnotherRunHoldsIsRefusedBeforeItsFileIsWritten) {
+  MemoryFileSystem files;
+  // The lock files are real: they live beside the job's files, here in a real directory.
+  const testing_support::TemporaryDirectory directory;
+  const std::string sample = directory.file("sample");
+  JobLocks other_run;
+  ASSERT_EQ(other_run.hold(sample + "-1"), std::nullopt);  // a new job, still in its dialogue
+  JobLocks this_run;
+  ASSERT_EQ(this_run.hold(sample), std::nullopt);
+  ViewWalk walk(sample, &this_run);
+  const Job job = saved_job(sample, job_file_names(sample), sample_params(), 0, 480);
+  std::string line;
+  const NextView next = walk.take_up(job, {Kind::kZoomIn, {64, 48, 127, 95}}, line);
+  const auto* failure = std::get_if<platform::FileFailure>(&next);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_NE(failure->to_text().find("in use by process"), std::string::npos) << failure->to_text();
+  EXPECT_FALSE(files.find_file(sample + "-1.dta"));
+  EXPECT_EQ(line, "");
 }
 
 }  // namespace
