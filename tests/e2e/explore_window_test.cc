@@ -36,7 +36,8 @@ using testing_support::VirtualDisplay;
 using testing_support::window_screenshot;
 using testing_support::window_titled;
 
-constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny";
+// The sample's rectangle at 40 iterations: the same views, at a tenth of the work.
+constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n40\ny";
 
 // Waits up to ten seconds for a file to appear.
 bool file_appears(const std::string& path) {
@@ -188,7 +189,7 @@ TEST_F(ExploreWindow, ADragOrARightClickOverTheFinishedPictureMakesTheNextJob) {
     ASSERT_EQ(bounds.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(view.begin(), view.begin() + 4), bounds);
     const std::vector<std::string> rest(view.begin() + 4, view.end());
-    EXPECT_EQ(rest, (std::vector<std::string>{"0", "480", "AB", " 5.00000000000000E-0001", "400"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"0", "480", "AB", " 5.00000000000000E-0001", "40"}));
     EXPECT_FALSE(file_exists(directory.file("sample-2.dta")));
   }
 }

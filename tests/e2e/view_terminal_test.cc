@@ -276,7 +276,7 @@ TEST(ViewTerminalTest, AFinishedPictureWaitsADragShowsItsFrameAndTheEndLeavesThe
         "cd " + shell_quoted(directory.path()) +
             " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
             shell_quoted(testing_support::program_path()) + " sample",
-        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "400"}))
+        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "40"}))
         << pane.text();
     const auto complete = [](const std::string& job) {
       return [job](const std::string& text) {

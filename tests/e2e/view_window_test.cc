@@ -27,7 +27,8 @@ using testing_support::VirtualDisplay;
 using testing_support::window_titled;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n400\ny";
+// The sample's rectangle at 40 iterations: the same views, at a tenth of the work.
+constexpr const char* kSampleDialogue = "2.5\n3.4\n3.4\n4\nAB\n0.5\n40\ny";
 
 // Whether the process still runs (a zombie has ended).
 bool still_running(pid_t child) {
@@ -168,7 +169,7 @@ TEST_F(ProgramWindow, AKeyOrCtrlCTypedInTheTerminalEndsTheWaitAndNothingReachesT
         "cd " + testing_support::shell_quoted(directory.path()) + " && env DISPLAY=" +
             display_->name() + " LYAPUNOV_DISPLAY=window ASAN_OPTIONS=detect_leaks=0 " +
             testing_support::shell_quoted(testing_support::program_path()) + " job",
-        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "400"}))
+        {"2.5", "3.4", "3.4", "4", "AB", "0.5", "40"}))
         << pane.text();
     ASSERT_FALSE(window_titled("job - complete - ").empty()) << pane.text();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
