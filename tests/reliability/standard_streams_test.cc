@@ -19,7 +19,7 @@ using testing_support::TemporaryDirectory;
 using testing_support::write_file;
 
 // Long enough that a key at the start of the scan leaves most of the picture to do.
-const Answers kResumableAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "300"};
+const Answers kResumableAnswers = {"2.5", "3.4", "3.4", "4", "AB", "0.5", "150"};
 
 struct Streams {
   const char* shell;  // the same redirection as a shell would write it
