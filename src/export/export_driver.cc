@@ -18,6 +18,7 @@
 #include "platform/os/exit_codes.h"
 #include "platform/os/file_failure.h"
 #include "platform/os/file_identity.h"
+#include "platform/os/signals.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ bool write_picture_file_rows(const PictureFileRows& picture, const RowSink& take
 int run_export(int argument_count, const char* const* arguments) {
   const ParsedCommandLine parsed = parse_export_options(argument_count, arguments);
   if (!parsed.options) return parsed.exit_code;
+  // A suspend stops the export as before, and its time is left out of the time left.
+  platform::install_suspend_handlers();
   const ExportOptions& options = *parsed.options;
 
   // The job's files as lyapunov finds them, DOS names in another case included.
@@ -82,7 +85,7 @@ int run_export(int argument_count, const char* const* arguments) {
   if (const auto failure = output.create(options.output))
     return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
-  ProgressBar progress(size.height, platform::steady_clock());
+  ProgressBar progress(size.height, platform::run_clock());
   const RowSink take_row = [&](const std::uint8_t* rgb) {
     if (!png.write_row(rgb)) return false;
     progress.row_done();
@@ -90,8 +93,9 @@ int run_export(int argument_count, const char* const* arguments) {
   };
   bool written = png.start(size.width, size.height, png_texts(params, options));
   if (written && options.size) {
-    written =
-        render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row);
+    written = render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row,
+                           kDefaultRowStoreBytes,
+                           [&progress](double share) { progress.work_done(share); });
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }

@@ -26,7 +26,7 @@ std::string duration_text(double seconds) {
 }  // namespace
 
 std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, double seconds_so_far,
-                          unsigned bar_cells) {
+                          unsigned bar_cells, std::optional<double> work_done) {
   const double share = total_rows > 0 ? static_cast<double>(rows_done) / total_rows : 1.0;
   const auto full = static_cast<unsigned>(share * bar_cells);
   // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string at -O3.
@@ -36,8 +36,9 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
   std::snprintf(numbers, sizeof numbers, " %3u %%  row %u of %u",
                 static_cast<unsigned>(share * 100), rows_done, total_rows);
   line += numbers;
-  if (rows_done > 0 && rows_done < total_rows) {
-    const double left = seconds_so_far * (total_rows - rows_done) / rows_done;
+  if (rows_done > 0 && rows_done < total_rows && work_done.value_or(1.0) > 0) {
+    const double left = work_done ? seconds_so_far * (1 - *work_done) / *work_done
+                                  : seconds_so_far * (total_rows - rows_done) / rows_done;
     line += ", " + duration_text(left) + " left";
   }
   return line;
@@ -57,7 +58,7 @@ void ProgressBar::row_done() {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // The line is drawn over in place; the erase takes away a longer line drawn before it.
   std::string text = "\r";
-  text += progress_line(rows_done_, total_rows_, seconds, kBarCells);
+  text += progress_line(rows_done_, total_rows_, seconds, kBarCells, work_done_);
   text += "\x1b[K";
   platform::write_standard_error(text);
   last_drawn_ = now;
