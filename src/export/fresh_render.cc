@@ -93,7 +93,9 @@ class FreshRenderer {
   // Pieces are claimed in row order; a piece whose row has no free slot yet waits for the
   // writer, and every row before it can still be finished, so the wait always ends.
   void work() {
-    std::vector<float> a(kSamplesPerPiece), b(kSamplesPerPiece), exponents(kSamplesPerPiece);
+    const std::size_t most =
+        std::max<std::size_t>(kSamplesPerPiece, work_->samples_per_sample_row());
+    std::vector<float> a(most), b(most), exponents(most);
     const std::uint64_t piece_count = std::uint64_t{pieces_per_row_} * size_.height;
     for (;;) {
       const std::uint64_t claim = next_piece_.fetch_add(1);

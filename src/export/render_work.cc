@@ -5,9 +5,12 @@
 namespace {
 
 // A sample row every twentieth of the picture or closer, as the scan has (row_computer.h): the
-// work of rows changes too fast for fewer. For a small picture that is about 1/128 of the
+// work of rows changes too fast for fewer. For a small picture that is about 1/64 of the
 // render; for a large one, whose samples are a smaller share, up to 64.
-constexpr std::uint64_t kSampleCostShare = 128;
+constexpr std::uint64_t kSampleCostShare = 64;
+// Samples of a sample row, in pieces: one piece's samples can be off by half in a row whose
+// costly points lie together.
+constexpr std::uint64_t kPiecesPerSampleRow = 2;
 constexpr std::uint64_t kLeastSampleRows = 20;
 constexpr std::uint64_t kMostSampleRows = 64;
 
@@ -18,7 +21,7 @@ RenderWork::RenderWork(std::uint32_t height, std::uint64_t row_samples, std::uin
     : height_(height),
       row_samples_(row_samples),
       across_(std::max<std::uint64_t>(across, 1)),
-      samples_(std::clamp<std::uint64_t>(piece_samples, 1, across_)),
+      samples_(std::clamp<std::uint64_t>(kPiecesPerSampleRow * piece_samples, 1, across_)),
       rows_(std::make_unique<Tally[]>(height)) {
   const std::uint64_t all = row_samples * height;
   sample_rows_ = std::clamp(all / (kSampleCostShare * samples_per_sample_row()), kLeastSampleRows,

@@ -1,13 +1,13 @@
 // The work of a fresh render's rows, for telling how much of it is done (work_estimate.h). Rows
 // are measured as the workers finish their pieces; so that the share can be told from the
-// start, the workers first measure a few sample rows spread over the picture, a piece's worth of
-// samples along each, and drop what they computed. These cost at most about 1/128 of a render of
-// a few hundred rows, and a smaller share of a larger one.
+// start, the workers first measure a few sample rows spread over the picture, two pieces' worth
+// of samples along each, and drop what they computed. These cost at most about 1/64 of a render
+// of a few hundred rows, and a smaller share of a larger one.
 //
-// A sample row has as many samples as a piece, in runs of kSampleRun neighbouring columns spread
-// along its first sub-row, so that the kernels take them in groups as the pieces': as many, as
-// full (the last one too), of neighbours whose orbits end at alike times. Samples spread one by
-// one would leave the groups emptier where orbits end early, and seem to cost more.
+// A sample row's samples lie in runs of kSampleRun neighbouring columns spread along its first
+// sub-row, so that the kernels take them in groups as the pieces': as full (the last one too),
+// of neighbours whose orbits end at alike times. Samples spread one by one would leave the
+// groups emptier where orbits end early, and seem to cost more.
 #pragma once
 
 #include <atomic>

@@ -8,21 +8,21 @@
 
 namespace {
 
-TEST(RenderWork, SampleRowsAreAFewAndCostAtMostAbout128thOfTheRender) {
+TEST(RenderWork, SampleRowsAreAFewAndCostAtMostAbout64thOfTheRender) {
   const struct {
     std::uint32_t height;
     std::uint64_t row_samples, across, piece_samples;
     std::uint64_t sample_rows, samples;
   } cases[] = {
-      // 640 x 480: at least one every twentieth of the rows, a piece's 160 samples
-      {480, 640, 640, 160, 20, 160},
-      {1920, 2560, 2560, 640, 60, 640},             // 2560 x 1920: 1/128 of the render
-      {7680, 10240, 10240, 2560, 64, 2560},         // 10240 x 7680: at most 64
-      {2880, 3840 * 64, 3840 * 8, 4096, 64, 4096},  // 3840 x 2880, 8 x 8 samples a pixel
-      {9, 640, 640, 160, 9, 160},
-      {8, 640, 640, 160, 0, 160},     // so few rows need no samples
-      {100, 20, 20, 5, 20, 5},        // rows narrower than a run
-      {100, 400, 100, 400, 20, 100},  // a piece of 2 x 2 samples a pixel: a sub-row at most
+      // 640 x 480: at least one every twentieth of the rows, two pieces' samples each
+      {480, 640, 640, 160, 20, 320},
+      {1920, 2560, 2560, 640, 60, 1280},            // 2560 x 1920: 1/64 of the render
+      {7680, 10240, 10240, 2560, 64, 5120},         // 10240 x 7680: at most 64
+      {2880, 3840 * 64, 3840 * 8, 4096, 64, 8192},  // 3840 x 2880, 8 x 8 samples a pixel
+      {9, 640, 640, 160, 9, 320},
+      {8, 640, 640, 160, 0, 320},     // so few rows need no samples
+      {100, 20, 20, 5, 20, 10},       // rows narrower than a run
+      {100, 400, 100, 400, 20, 100},  // pieces of 2 x 2 samples a pixel: a sub-row at most
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
@@ -51,7 +51,7 @@ TEST(RenderWork, SampleRowsAreAFewAndCostAtMostAbout128thOfTheRender) {
 
 TEST(RenderWork, TheSamplesJudgeTheRowsNotYetComputed) {
   // 64 rows of 100 samples; the sample rows of the upper half cost ten times as much.
-  RenderWork work(64, 100, 100, 64);
+  RenderWork work(64, 100, 100, 32);
   ASSERT_EQ(work.samples_per_sample_row(), 64u);
   ASSERT_EQ(work.sample_rows(), 20u);
   EXPECT_FALSE(work.share_done(32).has_value()) << "nothing measured yet";
