@@ -119,24 +119,34 @@ Run scan_once(const PictureJob& job, unsigned threads, const LogTable& table) {
   return run;
 }
 
-// The export's rows as its progress bar sees them: the share of work done told before each row,
-// the time taken once the row is written.
+// The export's rows as its progress bar sees them once each is written: the time left from the
+// latest share of work told, counted down since.
 Run export_once(const PictureJob& job, PictureSize size, unsigned threads) {
   Run run;
   platform::MonotonicClock& clock = platform::run_clock();
   const std::chrono::nanoseconds start = clock.now();
-  std::optional<double> work_done;
+  std::optional<double> left_at_share;  // seconds
+  double share_told = 0;
   std::uint32_t rows = 0;
   run.seen.push_back({0, std::nullopt, 0});
   render_fresh(
       engine_test::params_of(job), size, 1, threads,
       [&](const std::uint8_t*) {
         ++rows;
-        run.seen.push_back({Seconds(clock.now() - start).count(), work_done,
-                            static_cast<double>(rows) / size.height});
+        const double now = Seconds(clock.now() - start).count();
+        std::optional<double> work_done;
+        if (left_at_share) {
+          const double left = std::max(*left_at_share - (now - share_told), 0.0);
+          work_done = now / (now + left);
+        }
+        run.seen.push_back({now, work_done, static_cast<double>(rows) / size.height});
         return true;
       },
-      kDefaultRowStoreBytes, [&work_done](double share) { work_done = share; });
+      kDefaultRowStoreBytes,
+      [&](double share) {
+        share_told = Seconds(clock.now() - start).count();
+        left_at_share = share_told * (1 - share) / share;
+      });
   run.total = Seconds(clock.now() - start).count();
   return run;
 }

@@ -91,11 +91,14 @@ int run_export(int argument_count, const char* const* arguments) {
     progress.row_done();
     return true;
   };
+  // The share of the work is worked out only for a bar that shows it.
+  const WorkDoneSink work_done =
+      progress.shown() ? WorkDoneSink([&progress](double share) { progress.work_done(share); })
+                       : WorkDoneSink();
   bool written = png.start(size.width, size.height, png_texts(params, options));
   if (written && options.size) {
     written = render_fresh(params, size, options.supersample, fast::worker_thread_count(), take_row,
-                           kDefaultRowStoreBytes,
-                           [&progress](double share) { progress.work_done(share); });
+                           kDefaultRowStoreBytes, work_done);
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }

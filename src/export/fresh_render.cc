@@ -31,7 +31,7 @@ class FreshRenderer {
   // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
   // so memory stays bounded.
   FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample,
-                fast::FastJob job, std::size_t row_store_bytes)
+                fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples)
       : size_(size),
         n_(supersample),
         job_(std::move(job)),
@@ -46,7 +46,7 @@ class FreshRenderer {
     for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].rgb.resize(row_bytes);
     job_.stop = &stopping_;
     work_.emplace(size.height, std::uint64_t{size.width} * n_ * n_, std::uint64_t{size.width} * n_,
-                  std::uint64_t{piece_width_} * n_ * n_);
+                  std::uint64_t{piece_width_} * n_ * n_, samples);
   }
 
   bool run(unsigned threads, const RowSink& take_row, const WorkDoneSink& work_done) {
@@ -204,8 +204,9 @@ bool render_fresh(const FractalParams& params, PictureSize size, unsigned supers
                   const WorkDoneSink& work_done) {
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  FreshRenderer renderer(params, size, supersample,
-                         fast::make_fast_job(exponent_settings_for(params), *table),
-                         row_store_bytes);
+  // Nobody to tell the share of work done: no sample rows to tell it early.
+  FreshRenderer renderer(
+      params, size, supersample, fast::make_fast_job(exponent_settings_for(params), *table),
+      row_store_bytes, work_done ? RenderWork::SampleRows::kSpread : RenderWork::SampleRows::kNone);
   return renderer.run(threads, take_row, work_done);
 }

@@ -20,8 +20,11 @@ class ProgressBar {
  public:
   // The time so far is measured by clock, from now on.
   ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock);
-  // The share of the work done once the next row is written, for the time left.
-  void work_done(double share) { work_done_ = share; }
+  // Whether the bar is drawn at all (standard error is a terminal).
+  bool shown() const { return shown_; }
+  // The share of the work done once the next row is written, for the time left; until the next
+  // share is told, the time left it gives counts down.
+  void work_done(double share);
   // Another row is written; the line is redrawn at most ten times a second.
   void row_done();
   // Ends the line, so the shell's prompt starts on a line of its own.
@@ -32,7 +35,9 @@ class ProgressBar {
   const std::uint32_t total_rows_;
   platform::MonotonicClock& clock_;
   std::uint32_t rows_done_ = 0;
-  std::optional<double> work_done_;
+  // The time left when the latest share of work was told, and when that was.
+  std::optional<std::chrono::nanoseconds> left_at_share_;
+  std::chrono::nanoseconds share_told_{};
   const std::chrono::nanoseconds start_;
   std::chrono::nanoseconds last_drawn_{};
   bool drawn_ = false;

@@ -17,7 +17,7 @@ constexpr std::uint64_t kMostSampleRows = 64;
 }  // namespace
 
 RenderWork::RenderWork(std::uint32_t height, std::uint64_t row_samples, std::uint64_t across,
-                       std::uint64_t piece_samples)
+                       std::uint64_t piece_samples, SampleRows samples)
     : height_(height),
       row_samples_(row_samples),
       across_(std::max<std::uint64_t>(across, 1)),
@@ -28,6 +28,7 @@ RenderWork::RenderWork(std::uint32_t height, std::uint64_t row_samples, std::uin
                             kMostSampleRows);
   sample_rows_ = std::min<std::uint64_t>(sample_rows_, height);
   if (height <= kFewRows) sample_rows_ = 0;  // the rows themselves are few enough
+  if (samples == SampleRows::kNone) sample_rows_ = 0;
   sampled_ = std::make_unique<Tally[]>(sample_rows_);
 }
 

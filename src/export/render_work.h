@@ -22,10 +22,12 @@ class RenderWork {
  public:
   static constexpr std::uint64_t kSampleRun = 64;
 
+  enum class SampleRows { kNone, kSpread };
+
   // `height` rows of `row_samples` samples each, `across` of them in each sub-row, computed in
-  // pieces of `piece_samples`.
+  // pieces of `piece_samples`; with sample rows spread over them, or none.
   RenderWork(std::uint32_t height, std::uint64_t row_samples, std::uint64_t across,
-             std::uint64_t piece_samples);
+             std::uint64_t piece_samples, SampleRows samples = SampleRows::kSpread);
 
   std::uint64_t sample_rows() const { return sample_rows_; }
   // How many samples a sample row has, and the column in its sub-row of the i-th.
@@ -51,11 +53,12 @@ class RenderWork {
   }
 
   // On the writer's thread: the share of the work done once `written` rows are written. Only
-  // worked out about kLooks times a render and for the last row, since it looks at every row.
+  // worked out about kLooks times a render and for the last row: it looks at every row, and
+  // those that workers are finishing meanwhile cost a trip to their caches.
   std::optional<double> share_done(std::uint32_t written);
 
  private:
-  static constexpr std::uint32_t kLooks = 512;
+  static constexpr std::uint32_t kLooks = 64;
   // The work of the samples of a row measured so far.
   struct Tally {
     std::atomic<std::uint64_t> units{0};

@@ -116,7 +116,8 @@ TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngi
 
 // The share of the work done is told before the rows, and weighs a row by its work: the upper
 // half's rates lie past 4, so that every point of it goes to the literal engine, many times as
-// slow as the kernels that take the lower half.
+// slow as the kernels that take the lower half. The sample rows measured for it leave the
+// picture as it is.
 TEST(FreshRenderTest, TheWorkDoneIsToldBeforeTheRowsAndWeighsTheirCost) {
   FractalParams params = cheap_job();
   params.amin = 3.0L;
@@ -128,10 +129,12 @@ TEST(FreshRenderTest, TheWorkDoneIsToldBeforeTheRowsAndWeighsTheirCost) {
   std::vector<double> shares;  // told before each row
   std::vector<std::size_t> told_at;
   std::size_t rows = 0;
+  std::vector<std::uint8_t> picture;
   const bool completed = render_fresh(
       params, size, 1, 3,
-      [&](const std::uint8_t*) {
+      [&](const std::uint8_t* rgb) {
         ++rows;
+        picture.insert(picture.end(), rgb, rgb + 3 * std::size_t{size.width});
         return true;
       },
       kDefaultRowStoreBytes,
@@ -140,6 +143,7 @@ TEST(FreshRenderTest, TheWorkDoneIsToldBeforeTheRowsAndWeighsTheirCost) {
         told_at.push_back(rows);
       });
   ASSERT_TRUE(completed);
+  EXPECT_TRUE(picture == literal_picture(params, size, 1));
   ASSERT_FALSE(shares.empty());
   // Shares, though not always rising: a row computed may cost more than its sample said.
   for (const double share : shares) {

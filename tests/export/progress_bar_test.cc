@@ -124,6 +124,30 @@ TEST(ProgressBarTest, TimeLeftFollowsTheClockAndRedrawsAreSpaced) {
   EXPECT_EQ(terminal.shown(), expected);
 }
 
+// A share of the work told gives the time left, which counts down with the clock until the next
+// share is told; the rows alone would say otherwise.
+TEST(ProgressBarTest, TheTimeLeftOfAShareOfWorkCountsDownUntilTheNext) {
+  testing_support::FakeClock clock;
+  StandardErrorOnATerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  {
+    ProgressBar bar(8, clock);
+    clock.advance(std::chrono::seconds(10));
+    bar.work_done(0.25);  // 30 s left
+    bar.row_done();
+    clock.advance(std::chrono::seconds(5));
+    bar.row_done();
+    clock.advance(std::chrono::seconds(5));
+    bar.work_done(0.8);  // 5 s left
+    bar.row_done();
+    bar.finish();
+  }
+  EXPECT_EQ(terminal.shown(),
+            "\r[###...........................]  12 %  row 1 of 8, 30 s left\x1b[K"
+            "\r[#######.......................]  25 %  row 2 of 8, 25 s left\x1b[K"
+            "\r[###########...................]  37 %  row 3 of 8, 5 s left\x1b[K\r\n");
+}
+
 // Standard error on a terminal: the slave side of a pseudo-terminal that the test reads.
 TEST(ProgressBarTest, ShownOnATerminalOnly) {
   TemporaryDirectory directory;

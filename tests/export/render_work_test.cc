@@ -24,6 +24,7 @@ TEST(RenderWork, SampleRowsAreAFewAndCostAtMostAbout64thOfTheRender) {
       {100, 20, 20, 5, 20, 10},       // rows narrower than a run
       {100, 400, 100, 400, 20, 100},  // pieces of 2 x 2 samples a pixel: a sub-row at most
   };
+  EXPECT_EQ(RenderWork(480, 640, 640, 160, RenderWork::SampleRows::kNone).sample_rows(), 0u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
     const RenderWork work(c.height, c.row_samples, c.across, c.piece_samples);
