@@ -1,7 +1,7 @@
 // How much orbit work the calling thread has done, for telling how long the rest of a picture
 // will take. The unit is one lane's step on the vector kernels' fast path, a group's idle lanes
 // included, as they take the same time; slower work counts as many units as it takes that
-// step's time. The weights are rough (measured on AVX-512 with the sample and the heavy job):
+// step's time. The weights are rough (measured on AVX2 with the sample and the heavy job):
 // an estimate only needs rows whose units take alike times, and within a factor of two of these
 // weights the heavy job's estimate changes by less than a tenth.
 //
