@@ -3,8 +3,9 @@
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
 # against that scan per pixel and its peak memory at 8192 x 6144, how much of three jobs' orbits
-# repeat and what replaying them costs, the whole program against the program before cycle
-# replay (built from git), each against its target, and the soak.
+# repeat and what replaying them costs, the time left the status shows against the truth, the
+# whole program against the program before cycle replay (built from git), each against its
+# target, and the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
 # times the program runs for its median (default 15). COMPARE=0 skips the comparison with the
@@ -18,7 +19,7 @@ runs=${RUNS:-15}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYAPUNOV_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target lyapunov lyapunov-export exponent_bench picture_save_bench \
   autosave_bench key_poll_bench live_view_bench soak_test orbit_repeats replay_share replay_cost \
-  >/dev/null
+  estimate_accuracy >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -147,6 +148,10 @@ for job in "2.5 3.4 3.4 4 AB 0.5 400" "2.5 3.4 3.4 4 ABBABAABBAABABBABAAB 0.5 20
   # shellcheck disable=SC2086 # the job's seven values as seven arguments
   "$build/bench/replay_cost" $job | sed 's/^/  /'
 done
+
+echo
+echo "== the time left against the truth, at 20 to 80 % of the rows (target: within 30 %)"
+"$build/bench/estimate_accuracy"
 
 if [ "${COMPARE:-1}" != 0 ]; then
   echo

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/scan_geometry.h"
+#include "engine/work_estimate.h"
 
 std::string duration_text(std::chrono::seconds duration) {
   const long long total = duration.count() < 0 ? 0 : duration.count();
@@ -18,7 +19,6 @@ std::string duration_text(std::chrono::seconds duration) {
 }
 
 std::string progress_text(const ScanProgress& progress) {
-  constexpr long kPixels = long{kPictureWidth} * kPictureHeight;
   char text[64];
   std::snprintf(text, sizeof text, "row %u of %u, %.1f %%", progress.row, kPictureHeight,
                 100.0 * progress.row / kPictureHeight);
@@ -26,13 +26,12 @@ std::string progress_text(const ScanProgress& progress) {
   // The elapsed time as a stopwatch shows it: whole seconds gone.
   out += ", " + duration_text(std::chrono::duration_cast<std::chrono::seconds>(progress.elapsed)) +
          " elapsed";
-  const long reached = long{progress.row} * kPictureWidth;
-  const long done = reached - static_cast<long>(progress.first_pixel);
-  if (progress.row < kPictureHeight && done >= kPictureWidth) {
-    const double seconds_left = std::chrono::duration<double>(progress.elapsed).count() *
-                                static_cast<double>(kPixels - reached) / static_cast<double>(done);
-    const auto left = std::chrono::seconds(std::llround(seconds_left));
-    out += ", about " + duration_text(left) + " left";
+  if (progress.row < kPictureHeight && progress.work_done) {
+    if (const auto left = time_left(progress.elapsed, *progress.work_done)) {
+      const auto seconds =
+          std::chrono::seconds(std::llround(std::chrono::duration<double>(*left).count()));
+      out += ", about " + duration_text(seconds) + " left";
+    }
   }
   return out;
 }

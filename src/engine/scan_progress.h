@@ -1,19 +1,22 @@
-// The scan's progress as the status shows it: the row, the share done, the time since the scan
-// began and, once enough of this run is done to tell, an estimate of the time left.
+// The scan's progress as the status shows it: the row, the share done, the time this run's scan
+// has run and, once enough is known to tell, an estimate of the time left.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ScanProgress {
   std::uint16_t row = 0;               // the row being computed; the picture height when complete
-  std::uint32_t first_pixel = 0;       // where this run's scan began, counted in row order
-  std::chrono::nanoseconds elapsed{};  // since this run's scan began
+  std::chrono::nanoseconds elapsed{};  // run since this run's scan began, stops left out
+  // The share of this run's work done (work_estimate.h), once it can be told.
+  std::optional<double> work_done = std::nullopt;
 };
 
-// "row 137 of 480, 28.5 %, 0:12 elapsed, about 0:30 left". The estimate assumes the rows
-// left take as long as those done in this run, and is given once a row's worth is done.
+// "row 137 of 480, 28.5 %, 0:12 elapsed, about 0:30 left". The time left is the elapsed time
+// spread over the work done, for the work left; it is given while the picture is incomplete and
+// the share of work done is known.
 std::string progress_text(const ScanProgress& progress);
 
 // "0:07", "12:34", "1:02:03": whole seconds, as a clock shows them.

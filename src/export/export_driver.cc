@@ -19,6 +19,7 @@
 #include "platform/os/exit_codes.h"
 #include "platform/os/file_failure.h"
 #include "platform/os/file_identity.h"
+#include "platform/os/signals.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void tell_if_unfinished(const std::string& job_name, const FractalParams& params
 int run_export(int argument_count, const char* const* arguments) {
   const ParsedCommandLine parsed = parse_export_options(argument_count, arguments);
   if (!parsed.options) return parsed.exit_code;
+  // A suspend stops the export as before, and its time is left out of the time left.
+  platform::install_suspend_handlers();
   const ExportOptions& options = *parsed.options;
 
   // The job's files as lyapunov finds them, DOS names in another case included.
@@ -94,15 +97,20 @@ int run_export(int argument_count, const char* const* arguments) {
   if (const auto failure = output.create(options.output))
     return fail(platform::kExportOutput, *failure);
   PngWriter png(output.file());
-  ProgressBar progress(size.height, platform::steady_clock());
+  ProgressBar progress(size.height, platform::run_clock());
   const RowSink take_row = [&](const std::uint8_t* rgb) {
     if (!png.write_row(rgb)) return false;
     progress.row_done();
     return true;
   };
+  // The share of the work is worked out only for a bar that shows it.
+  const WorkDoneSink work_done =
+      progress.shown() ? WorkDoneSink([&progress](double share) { progress.work_done(share); })
+                       : WorkDoneSink();
   bool written = png.start(size.width, size.height, png_texts(params, options, shown));
   if (written && options.size) {
-    written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row);
+    written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row,
+                           kDefaultRowStoreBytes, work_done);
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "engine/exponent_colour.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
+#include "engine/fast/work_tally.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
+#include "export/render_work.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ class FreshRenderer {
   // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
   // so memory stays bounded.
   FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample,
-                fast::FastJob job, std::size_t row_store_bytes)
+                fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples)
       : size_(size),
         n_(supersample),
         job_(std::move(job)),
@@ -42,9 +45,11 @@ class FreshRenderer {
     slots_ = std::make_unique<Slot[]>(slot_count_);
     for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].rgb.resize(row_bytes);
     job_.stop = &stopping_;
+    work_.emplace(size.height, std::uint64_t{size.width} * n_ * n_, std::uint64_t{size.width} * n_,
+                  std::uint64_t{piece_width_} * n_ * n_, samples);
   }
 
-  bool run(unsigned threads, const RowSink& take_row) {
+  bool run(unsigned threads, const RowSink& take_row, const WorkDoneSink& work_done) {
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
     bool completed = true;
@@ -53,6 +58,9 @@ class FreshRenderer {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         row_ready_.wait(lock, [&] { return slot.ready_row == static_cast<std::int64_t>(y); });
+      }
+      if (work_done) {
+        if (const std::optional<double> share = work_->share_done(y + 1)) work_done(*share);
       }
       if (!take_row(slot.rgb.data())) {
         completed = false;
@@ -85,10 +93,17 @@ class FreshRenderer {
   // Pieces are claimed in row order; a piece whose row has no free slot yet waits for the
   // writer, and every row before it can still be finished, so the wait always ends.
   void work() {
-    std::vector<float> a(kSamplesPerPiece), b(kSamplesPerPiece), exponents(kSamplesPerPiece);
+    const std::size_t most =
+        std::max<std::size_t>(kSamplesPerPiece, work_->samples_per_sample_row());
+    std::vector<float> a(most), b(most), exponents(most);
     const std::uint64_t piece_count = std::uint64_t{pieces_per_row_} * size_.height;
     for (;;) {
-      const std::uint64_t piece = next_piece_.fetch_add(1);
+      const std::uint64_t claim = next_piece_.fetch_add(1);
+      if (claim < work_->sample_rows()) {
+        if (!measure_sample_row(claim, a.data(), b.data(), exponents.data())) return;
+        continue;
+      }
+      const std::uint64_t piece = claim - work_->sample_rows();
       if (piece >= piece_count || stopping_.load()) return;
       const auto y = static_cast<std::uint32_t>(piece / pieces_per_row_);
       const auto first = static_cast<std::uint32_t>(piece % pieces_per_row_) * piece_width_;
@@ -99,7 +114,10 @@ class FreshRenderer {
       if (stopping_.load()) return;
       Slot& slot = slots_[y % slot_count_];
       const std::uint32_t count = std::min(piece_width_, size_.width - first);
+      const std::uint64_t work_before = fast::work_done_on_this_thread();
       if (!compute(y, first, count, a.data(), b.data(), exponents.data(), slot.rgb.data())) return;
+      work_->piece_done(y, fast::work_done_on_this_thread() - work_before,
+                        std::uint64_t{count} * n_ * n_);
       bool row_done = false;
       {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -110,6 +128,19 @@ class FreshRenderer {
       }
       if (row_done) row_ready_.notify_one();
     }
+  }
+
+  // A sample row's samples (render_work.h) in the first sub-row of its row; false when stopped.
+  bool measure_sample_row(std::uint64_t sample, float* a, float* b, float* exponents) {
+    const std::uint64_t count = work_->samples_per_sample_row();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      a[i] = column_rate_at(steps_, work_->sample_column(i));
+      b[i] = row_rate_at(steps_, work_->sample_row(sample) * n_);
+    }
+    const std::uint64_t before = fast::work_done_on_this_thread();
+    if (!fast::fast_exponents(job_, a, b, count, exponents)) return false;
+    work_->sample_measured(sample, fast::work_done_on_this_thread() - before);
+    return true;
   }
 
   // The samples of the pixels first .. first + count - 1 of row y, sub-row by sub-row, and
@@ -156,8 +187,9 @@ class FreshRenderer {
   std::uint32_t pieces_per_row_ = 1;
   std::size_t slot_count_ = 2;
   std::unique_ptr<Slot[]> slots_;
+  std::optional<RenderWork> work_;  // made once the pieces' size is known
 
-  std::atomic<std::uint64_t> next_piece_{0};
+  std::atomic<std::uint64_t> next_piece_{0};  // the sample rows first, then the pieces
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable row_ready_;
@@ -168,11 +200,13 @@ class FreshRenderer {
 }  // namespace
 
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
-                  unsigned threads, const RowSink& take_row, std::size_t row_store_bytes) {
+                  unsigned threads, const RowSink& take_row, std::size_t row_store_bytes,
+                  const WorkDoneSink& work_done) {
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  FreshRenderer renderer(params, size, supersample,
-                         fast::make_fast_job(exponent_settings_for(params), *table),
-                         row_store_bytes);
-  return renderer.run(threads, take_row);
+  // Nobody to tell the share of work done: no sample rows to tell it early.
+  FreshRenderer renderer(
+      params, size, supersample, fast::make_fast_job(exponent_settings_for(params), *table),
+      row_store_bytes, work_done ? RenderWork::SampleRows::kSpread : RenderWork::SampleRows::kNone);
+  return renderer.run(threads, take_row, work_done);
 }

@@ -11,6 +11,9 @@
 
 // Receives each row, 3 * width bytes of red, green, blue, top row first; false stops the render.
 using RowSink = std::function<bool(const std::uint8_t* rgb)>;
+// Told before a row goes to the RowSink the share of the render's work done once it is there
+// (work_estimate.h), when that can be told.
+using WorkDoneSink = std::function<void(double share)>;
 
 // Pixel (x, y) is the mean colour of the supersample x supersample samples (N x + i, N y + j)
 // of the same rectangle at N times the size, black where the scan would write no pixel; with
@@ -21,4 +24,5 @@ using RowSink = std::function<bool(const std::uint8_t* rgb)>;
 inline constexpr std::size_t kDefaultRowStoreBytes = std::size_t{16} << 20;
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
                   unsigned threads, const RowSink& take_row,
-                  std::size_t row_store_bytes = kDefaultRowStoreBytes);
+                  std::size_t row_store_bytes = kDefaultRowStoreBytes,
+                  const WorkDoneSink& work_done = {});

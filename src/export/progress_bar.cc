@@ -1,8 +1,10 @@
 #include "export/progress_bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/work_estimate.h"
 #include "platform/os/standard_error.h"
 
 namespace {
@@ -26,7 +28,7 @@ std::string duration_text(double seconds) {
 }  // namespace
 
 std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, double seconds_so_far,
-                          unsigned bar_cells) {
+                          unsigned bar_cells, std::optional<double> work_done) {
   const double share = total_rows > 0 ? static_cast<double>(rows_done) / total_rows : 1.0;
   const auto full = static_cast<unsigned>(share * bar_cells);
   // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string at -O3.
@@ -36,8 +38,9 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
   std::snprintf(numbers, sizeof numbers, " %3u %%  row %u of %u",
                 static_cast<unsigned>(share * 100), rows_done, total_rows);
   line += numbers;
-  if (rows_done > 0 && rows_done < total_rows) {
-    const double left = seconds_so_far * (total_rows - rows_done) / rows_done;
+  if (rows_done > 0 && rows_done < total_rows && work_done.value_or(1.0) > 0) {
+    const double left = work_done ? seconds_so_far * (1 - *work_done) / *work_done
+                                  : seconds_so_far * (total_rows - rows_done) / rows_done;
     line += ", " + duration_text(left) + " left";
   }
   return line;
@@ -49,15 +52,28 @@ ProgressBar::ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clo
       clock_(clock),
       start_(clock.now()) {}
 
+void ProgressBar::work_done(double share) {
+  if (!shown_) return;
+  share_told_ = clock_.now();
+  left_at_share_ = time_left(share_told_ - start_, share);
+}
+
 void ProgressBar::row_done() {
   ++rows_done_;
   if (!shown_) return;
   const std::chrono::nanoseconds now = clock_.now();
   if (drawn_ && now - last_drawn_ < kRedrawInterval && rows_done_ < total_rows_) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
+  // The share of work that leaves as much time as the latest one less the time since.
+  std::optional<double> work_done;
+  if (left_at_share_) {
+    const double left =
+        std::max(std::chrono::duration<double>(*left_at_share_ - (now - share_told_)).count(), 0.0);
+    work_done = seconds + left > 0 ? seconds / (seconds + left) : 1.0;
+  }
   // The line is drawn over in place; the erase takes away a longer line drawn before it.
   std::string text = "\r";
-  text += progress_line(rows_done_, total_rows_, seconds, kBarCells);
+  text += progress_line(rows_done_, total_rows_, seconds, kBarCells, work_done);
   text += "\x1b[K";
   platform::write_standard_error(text);
   last_drawn_ = now;

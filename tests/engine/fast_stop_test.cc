@@ -3,6 +3,7 @@
 // over nothing a stop cut short and, when its caller will not wait, gives it the pixel at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -115,6 +116,12 @@ TEST(RowComputerStop, StopsWorkersInTheMiddleOfTheirPiecesAndHandsNothingOver) {
     std::this_thread::sleep_for(20ms);  // the workers are inside their first pieces
     rows.stop();
     EXPECT_EQ(rows.rows_handed_over(), 0);
+    // Nor is any of their work counted.
+    std::vector<RowWork> work;
+    rows.work_so_far(work);
+    EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](const RowWork& row) {
+      return row.measured == 0 && row.units == 0;
+    }));
   }
 }
 

@@ -23,36 +23,32 @@ TEST(DurationText, ShowsWholeSecondsAsAClockDoes) {
   }
 }
 
-TEST(ProgressText, GivesTheEstimateFromThisRunsRowsOnceARowsWorthIsDone) {
+TEST(ProgressText, GivesTheTimeLeftFromTheShareOfWorkDoneOnceItIsKnown) {
   const struct {
     const char* name;
     ScanProgress progress;
     const char* text;
   } cases[] = {
-      {"at the start", {0, 0, milliseconds(0)}, "row 0 of 480, 0.0 %, 0:00 elapsed"},
-      {"one row done",
-       {1, 0, milliseconds(640)},
-       // 479 rows left at 0.64 s each: 306.56 s
-       "row 1 of 480, 0.2 %, 0:00 elapsed, about 5:07 left"},
-      {"the example",
-       {137, 0, milliseconds(12'500)},
-       // 343 rows left at 12.5 / 137 s each: 31.3 s
-       "row 137 of 480, 28.5 %, 0:12 elapsed, about 0:31 left"},
-      {"the last row",
-       {479, 0, seconds(479)},
-       "row 479 of 480, 99.8 %, 7:59 elapsed, about 0:01 left"},
-      {"complete", {480, 0, seconds(4000)}, "row 480 of 480, 100.0 %, 1:06:40 elapsed"},
-      // Resumed at row 100, column 320: only the pixels of this run count.
-      {"resumed, less than a row done",
-       {101, 100 * 640 + 320, milliseconds(320)},
-       "row 101 of 480, 21.0 %, 0:00 elapsed"},
-      {"resumed, a row and a half done",
-       {102, 100 * 640 + 320, milliseconds(960)},
-       // 378 rows left, 960 pixels in 0.96 s: 241.92 s
-       "row 102 of 480, 21.2 %, 0:00 elapsed, about 4:02 left"},
-      {"resumed at the start of a row",
-       {300, 200 * 640, seconds(100)},
-       "row 300 of 480, 62.5 %, 1:40 elapsed, about 3:00 left"},
+      {"at the start", {0, milliseconds(0)}, "row 0 of 480, 0.0 %, 0:00 elapsed"},
+      {"the share not known yet",
+       {137, milliseconds(12'500)},
+       "row 137 of 480, 28.5 %, 0:12 elapsed"},
+      // Three quarters of the work left: 37.5 s, to the nearest second.
+      {"a quarter of the work done",
+       {137, milliseconds(12'500), 0.25},
+       "row 137 of 480, 28.5 %, 0:12 elapsed, about 0:38 left"},
+      // The rows still to come are cheap: far less left than the rows would say.
+      {"the costly rows behind",
+       {300, seconds(100), 0.9},
+       "row 300 of 480, 62.5 %, 1:40 elapsed, about 0:11 left"},
+      {"an hour and more",
+       {1, seconds(10), 0.001},
+       "row 1 of 480, 0.2 %, 0:10 elapsed, about 2:46:30 left"},
+      {"nothing done yet", {0, seconds(3), 0.0}, "row 0 of 480, 0.0 %, 0:03 elapsed"},
+      {"all the work done, the pixels not all written",
+       {479, seconds(479), 1.0},
+       "row 479 of 480, 99.8 %, 7:59 elapsed, about 0:00 left"},
+      {"complete", {480, seconds(4000), 1.0}, "row 480 of 480, 100.0 %, 1:06:40 elapsed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

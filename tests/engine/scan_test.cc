@@ -12,6 +12,8 @@
 #include "engine_fixture.h"
 #include "platform/card/emulated_card.h"
 #include "platform/card/video_bios.h"
+#include "platform/os/clock.h"
+#include "platform/os/stopped_time.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/prepared_engine.h"
@@ -271,6 +273,70 @@ TEST_F(Scan, ProgressGivesTheTimeAndEstimatesFromThisRunsRows) {
     render_picture(params, options);
     EXPECT_EQ(statuses, c.shown);
   }
+}
+
+// Suspended for an hour in the middle of a row (the suspend's handler and SIGCONT played on the
+// fake clock), or stopped with SIGSTOP, which no handler sees, at the start of a row: the scan's
+// run clock leaves the stop out, and the status shows what it shows without it. A clock that
+// counts the stop shows another elapsed time and estimate.
+TEST_F(Scan, ASuspendsTimeIsLeftOutOfTheElapsedTimeAndTheEstimate) {
+  enum class Stop { kNone, kSuspend, kSigstop };
+  const auto statuses_of = [this](Stop stop, bool run_clock) {
+    testing_support::FakeClock clock;
+    platform::StoppedTime stopped;
+    platform::RunClock run(clock, stopped);
+    std::vector<std::string> statuses;
+    long pixels = 0;
+    options.clock = run_clock ? static_cast<platform::MonotonicClock*>(&run) : &clock;
+    options.stand_in = [&](float, float) {
+      ++pixels;
+      if (stop == Stop::kSuspend && pixels == 640 + 100) {
+        stopped.suspend_begins(clock.now());
+        clock.advance(std::chrono::hours(1));
+        stopped.continued(clock.now());
+      } else if (stop == Stop::kSigstop && pixels == 2 * 640 + 1) {
+        clock.advance(std::chrono::hours(1));
+        stopped.continued(clock.now());
+      }
+      clock.advance(std::chrono::milliseconds(1));
+      return -1.0f;
+    };
+    options.hooks.progress = [&statuses](const ScanProgress& progress) {
+      statuses.push_back(progress_text(progress));
+    };
+    FractalParams params = job(2.0L, 4.0L, 1.0L, 3.0L);
+    console.press_keys_after_polls(640 * 3 + 5, "q");  // early in the fourth row
+    render_picture(params, options);
+    return statuses;
+  };
+  const std::vector<std::string> unstopped = statuses_of(Stop::kNone, true);
+  EXPECT_EQ(unstopped.back(), "row 3 of 480, 0.6 %, 0:01 elapsed, about 5:05 left");
+  EXPECT_EQ(statuses_of(Stop::kSuspend, true), unstopped);
+  EXPECT_EQ(statuses_of(Stop::kSigstop, true), unstopped);
+  EXPECT_EQ(statuses_of(Stop::kSuspend, false).back(),
+            "row 3 of 480, 0.6 %, 1:00:01 elapsed, about 159:05:05 left");
+}
+
+// With the worker threads, the share of their work tells the time left, not the rows: resumed
+// where ten rows whose rates lie past 4 (every point goes to the literal engine, many times
+// as slow) come before rows of the usual kind, the ten rows are a large share of the work.
+TEST_F(Scan, WithWorkersTheEstimateFollowsTheWorkOfTheRows) {
+  options = {.log_table = &engine_test::filled_log_table(), .threads = 2};
+  std::vector<ScanProgress> seen;
+  options.hooks.progress = [&seen](const ScanProgress& progress) { seen.push_back(progress); };
+  // b falls from 4.2 at the top to 3.8: rows above 240 lie past 4.
+  FractalParams params = job(3.0L, 3.5L, 3.8L, 4.2L, 0, 230);
+  render_picture(params, options);
+  ASSERT_EQ(params.cur_y, kPictureHeight);
+  ASSERT_EQ(seen.size(), kPictureHeight - 230 + 1u);
+  // Ten rows later the sample rows are in.
+  const ScanProgress& twenty_rows_on = seen[20];
+  EXPECT_EQ(twenty_rows_on.row, 250);
+  ASSERT_TRUE(twenty_rows_on.work_done.has_value());
+  // The rows alone would say 20 of 250.
+  EXPECT_GT(*twenty_rows_on.work_done, 0.25);
+  EXPECT_LT(*twenty_rows_on.work_done, 0.9);
+  EXPECT_EQ(seen.back().work_done, 1.0);
 }
 
 TEST_F(Scan, EveryWaitingKeyIsConsumed) {

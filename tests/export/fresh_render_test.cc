@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,50 @@ TEST(FreshRenderTest, ReversedRectanglesPointsAndUnmeasuredJobsAreTheLiteralEngi
     EXPECT_TRUE(rendered(params, {33, 17}, 2, 4, kDefaultRowStoreBytes) ==
                 literal_picture(params, {33, 17}, 2));
   }
+}
+
+// The share of the work done is told before the rows, and weighs a row by its work: the upper
+// half's rates lie past 4, so that every point of it goes to the literal engine, many times as
+// slow as the kernels that take the lower half. The sample rows measured for it leave the
+// picture as it is.
+TEST(FreshRenderTest, TheWorkDoneIsToldBeforeTheRowsAndWeighsTheirCost) {
+  FractalParams params = cheap_job();
+  params.amin = 3.0L;
+  params.amax = 3.5L;
+  params.bmin = 3.8L;
+  params.bmax = 4.2L;
+  params.iterations = 1;
+  const PictureSize size{64, 96};
+  std::vector<double> shares;  // told before each row
+  std::vector<std::size_t> told_at;
+  std::size_t rows = 0;
+  std::vector<std::uint8_t> picture;
+  const bool completed = render_fresh(
+      params, size, 1, 3,
+      [&](const std::uint8_t* rgb) {
+        ++rows;
+        picture.insert(picture.end(), rgb, rgb + 3 * std::size_t{size.width});
+        return true;
+      },
+      kDefaultRowStoreBytes,
+      [&](double share) {
+        shares.push_back(share);
+        told_at.push_back(rows);
+      });
+  ASSERT_TRUE(completed);
+  EXPECT_TRUE(picture == literal_picture(params, size, 1));
+  ASSERT_FALSE(shares.empty());
+  // Shares, though not always rising: a row computed may cost more than its sample said.
+  for (const double share : shares) {
+    EXPECT_GT(share, 0.0);
+    EXPECT_LE(share, 1.0);
+  }
+  EXPECT_EQ(told_at.back(), size.height - 1u);
+  EXPECT_EQ(shares.back(), 1.0);
+  // Once the upper half is written, most of the work is done; the rows alone would say half.
+  const auto half = std::find(told_at.begin(), told_at.end(), size.height / 2 - 1);
+  ASSERT_NE(half, told_at.end());
+  EXPECT_GT(shares[static_cast<std::size_t>(half - told_at.begin())], 0.75);
 }
 
 TEST(FreshRenderTest, SinkThatRefusesStopsTheRender) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "export_fixture.h"
@@ -23,6 +24,7 @@ TEST(ProgressBarTest, LineShowsTheShareDoneAndTheTimeLeft) {
     double seconds;
     unsigned cells;
     const char* line;
+    std::optional<double> work_done = std::nullopt;  // otherwise rows cost alike
   };
   const Case cases[] = {
       {0, 480, 0.0, 10, "[..........]   0 %  row 0 of 480"},
@@ -33,9 +35,16 @@ TEST(ProgressBarTest, LineShowsTheShareDoneAndTheTimeLeft) {
       {100, 200, 90.5, 4, "[##..]  50 %  row 100 of 200, 1 min 31 s left"},
       {1, 6144, 1.0, 3, "[...]   0 %  row 1 of 6144, 1 h 42 min left"},
       {1, 1, 3.0, 2, "[##] 100 %  row 1 of 1"},
+      // The share of the work done, when it is told, in place of the rows': the costly rows
+      // behind, a quarter of the time so far is left.
+      {240, 480, 5.0, 10, "[#####.....]  50 %  row 240 of 480, 2 s left", 0.8},
+      {48, 480, 60.0, 10, "[#.........]  10 %  row 48 of 480, 1 min 00 s left", 0.5},
+      {10, 480, 1.0, 10, "[..........]   2 %  row 10 of 480", 0.0},
+      {479, 480, 50.0, 10, "[#########.]  99 %  row 479 of 480, 0 s left", 1.0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(progress_line(c.done, c.total, c.seconds, c.cells), c.line);
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(progress_line(c.done, c.total, c.seconds, c.cells, c.work_done), c.line);
   }
 }
 
@@ -113,6 +122,30 @@ TEST(ProgressBarTest, TimeLeftFollowsTheClockAndRedrawsAreSpaced) {
   }
   expected += "\r\n";  // the terminal's own ending of the last line
   EXPECT_EQ(terminal.shown(), expected);
+}
+
+// A share of the work told gives the time left, which counts down with the clock until the next
+// share is told; the rows alone would say otherwise.
+TEST(ProgressBarTest, TheTimeLeftOfAShareOfWorkCountsDownUntilTheNext) {
+  testing_support::FakeClock clock;
+  StandardErrorOnATerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  {
+    ProgressBar bar(8, clock);
+    clock.advance(std::chrono::seconds(10));
+    bar.work_done(0.25);  // 30 s left
+    bar.row_done();
+    clock.advance(std::chrono::seconds(5));
+    bar.row_done();
+    clock.advance(std::chrono::seconds(5));
+    bar.work_done(0.8);  // 5 s left
+    bar.row_done();
+    bar.finish();
+  }
+  EXPECT_EQ(terminal.shown(),
+            "\r[###...........................]  12 %  row 1 of 8, 30 s left\x1b[K"
+            "\r[#######.......................]  25 %  row 2 of 8, 25 s left\x1b[K"
+            "\r[###########...................]  37 %  row 3 of 8, 5 s left\x1b[K\r\n");
 }
 
 // Standard error on a terminal: the slave side of a pseudo-terminal that the test reads.

@@ -5,6 +5,7 @@
 
 #include "engine/fast/cycle_sum.h"
 #include "engine/fast/exact_arithmetic.h"
+#include "engine/fast/work_tally.h"
 
 namespace fast {
 namespace {
@@ -26,6 +27,7 @@ std::size_t record_cycle(const FastJob& job, double a, double b, double x,
     for (unsigned j = 1; j <= length; ++j) {
       const double r = job.use_a[j] ? a : b;
       const std::optional<float> value = step_table_value(job, r, y);
+      add_work(kRecordedValueUnits);
       if (!value) return 0;
       values[count++] = *value;
       y = exact_logistic_step(r, y);
@@ -61,8 +63,14 @@ std::optional<float> exponent_from_cycle(const FastJob& job, double a, double b,
   // The pass of the cycle the first measured step belongs to: the rest of the warm-up only
   // moves the orbit round the cycle.
   const std::uint64_t phase = pass < warmup ? (warmup - pass) % period : 0;
+  const std::uint64_t steps = measured_passes * steps_per_pass;
+  CycleSumCounts counts;
   sum = add_cycle_values(sum, values, length, static_cast<std::size_t>(phase * steps_per_pass),
-                         measured_passes * steps_per_pass, nullptr, job.stop);
+                         steps, &counts, job.stop);
+  // Each look for whole cycles passes over the values once; the rest are added one by one.
+  add_work(
+      ((counts.batches + counts.looks_in_vain) * length + steps - counts.cycles_at_once * length) *
+      kAddedValueUnits);
   if (stop_requested(job)) return std::nullopt;
   return sum / job.measured_steps;
 }

@@ -5,6 +5,7 @@
 #include "engine/exponent.h"
 #include "engine/fast/orbit_kernel.h"
 #include "engine/fast/path_counters.h"
+#include "engine/fast/work_tally.h"
 
 namespace fast {
 namespace {
@@ -19,6 +20,8 @@ constexpr std::size_t kBatch = 640;
 bool fast_exponents(const FastJob& job, const float* a, const float* b, std::size_t count,
                     float* exponents) {
   std::uint8_t needs_literal[kBatch];
+  const std::uint64_t literal_units =
+      (std::uint64_t{job.warmup_passes} + job.iterations) * job.seq_length * kLiteralStepUnits;
   for (std::size_t start = 0; start < count; start += kBatch) {
     if (stop_requested(job)) return false;
     const std::size_t here = count - start < kBatch ? count - start : kBatch;
@@ -29,6 +32,7 @@ bool fast_exponents(const FastJob& job, const float* a, const float* b, std::siz
       if (stop_requested(job)) return false;
       if (!needs_literal[i]) continue;
       count_path(PathCounter::kLiteralPoint);
+      add_work(literal_units);
       exponents[start + i] =
           literal_exponent(job.literal_settings, *job.literal_table, a[start + i], b[start + i]);
     }

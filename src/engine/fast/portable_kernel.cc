@@ -7,6 +7,7 @@
 #include "engine/fast/cycle_replay.h"
 #include "engine/fast/exact_arithmetic.h"
 #include "engine/fast/orbit_kernel.h"
+#include "engine/fast/work_tally.h"
 
 namespace fast {
 namespace {
@@ -62,6 +63,7 @@ Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
   for (unsigned pass = 0; pass < job.warmup_passes; ++pass) {
     if (stop_requested(job)) return Outcome::kLiteral;
     if (finished_on_cycle(job, a, b, x, pass, 0.0f, watch, exponent)) return Outcome::kAverage;
+    add_work(job.seq_length);
     for (unsigned j = 1; j <= job.seq_length; ++j) {
       if (!one_minus_is_exact(x)) {
         count_path(PathCounter::kInexactOneMinusX);
@@ -77,6 +79,7 @@ Outcome follow_orbit(const FastJob& job, float a, float b, float& exponent) {
                           exponent)) {
       return Outcome::kAverage;
     }
+    add_work(job.seq_length);
     for (unsigned j = 1; j <= job.seq_length; ++j) {
       const double r = job.use_a[j] ? a : b;
       if (!one_minus_is_exact(x)) {

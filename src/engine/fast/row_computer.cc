@@ -1,8 +1,11 @@
 #include "engine/fast/row_computer.h"
 
+#include <algorithm>
+
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/orbit_kernel.h"
+#include "engine/fast/work_tally.h"
 
 namespace fast {
 namespace {
@@ -17,7 +20,42 @@ float exponent_of_point(const FastJob& job, float a, float b) {
   return exponent;
 }
 
+// The sample rows of the rows after first_row, in the order they are taken: each the middle of
+// one of kSampleRowSpacing-long stretches (shorter when few rows are left, so that the work left
+// can be told all the same), in the order of their bit-reversed numbers (0, 4, 2, 6, 1, ... of
+// eight), so that every few of them halve the gaps the ones before left.
+std::vector<std::uint16_t> sample_rows_after(std::uint16_t first_row) {
+  const unsigned rest = kPictureHeight - 1u - first_row;
+  const auto spacing = static_cast<unsigned>(std::min<std::size_t>(
+      kSampleRowSpacing, std::max<std::size_t>(rest / kLongestGuessedShare, kFewRows)));
+  const unsigned count = (rest + spacing - 1) / spacing;
+  unsigned bits = 0;
+  while ((1u << bits) < count) ++bits;
+  std::vector<std::uint16_t> rows;
+  for (unsigned i = 0; i < (1u << bits); ++i) {
+    unsigned reversed = 0;
+    for (unsigned b = 0; b < bits; ++b) reversed |= ((i >> b) & 1u) << (bits - 1 - b);
+    if (reversed >= count) continue;
+    rows.push_back(
+        static_cast<std::uint16_t>(first_row + 1 + (2 * reversed + 1) * rest / (2 * count)));
+  }
+  return rows;
+}
+
 }  // namespace
+
+std::vector<std::uint16_t> row_claim_order(std::uint16_t first_row) {
+  std::vector<std::uint16_t> order;
+  if (first_row >= kPictureHeight) return order;
+  const std::vector<std::uint16_t> samples = sample_rows_after(first_row);
+  std::size_t next_sample = 0;
+  for (unsigned row = first_row; row < kPictureHeight; ++row) {
+    if (std::find(samples.begin(), samples.end(), row) != samples.end()) continue;
+    order.push_back(static_cast<std::uint16_t>(row));
+    if (next_sample < samples.size()) order.push_back(samples[next_sample++]);
+  }
+  return order;
+}
 
 RowComputer::RowComputer(unsigned threads)
     : threads_(threads > 0 ? threads : 1),
@@ -33,6 +71,7 @@ void RowComputer::start(const FastJob& job, const ScanSteps& steps, std::uint16_
   job_.stop = &stopping_;
   steps_ = steps;
   launch(first_col, first_row);
+  started_row_ = first_row_;
 }
 
 void RowComputer::launch(std::uint16_t first_col, std::uint16_t first_row) {
@@ -45,11 +84,18 @@ void RowComputer::launch(std::uint16_t first_col, std::uint16_t first_row) {
   }
   first_row_ = row;
   first_col_ = static_cast<std::uint16_t>(col);
+  claim_order_ =
+      row_claim_order(static_cast<std::uint16_t>(std::min<std::int64_t>(row, kPictureHeight)));
   next_claim_.store(0);
   rows_handed_over_.store(0);
   for (std::size_t i = 0; i < kPictureHeight; ++i) {
     row_states_[i].pieces_done.store(0);
     row_states_[i].ready.store(-1);
+    if (static_cast<std::int64_t>(i) < row) continue;
+    row_states_[i].work_units.store(0);
+    row_states_[i].columns_done.store(0);
+    row_states_[i].columns_wanted =
+        static_cast<std::int64_t>(i) == row ? kPictureWidth - first_col_ : kPictureWidth;
   }
   current_row_ = -1;
   current_end_ = 0;
@@ -75,12 +121,14 @@ void RowComputer::stop() {
   workers_.clear();  // each joined as it goes
 }
 
-bool RowComputer::compute(std::int64_t row, unsigned piece, float* exponents) const {
+bool RowComputer::compute(std::int64_t row, unsigned piece, float* exponents,
+                          std::uint32_t& columns) const {
   const auto y = static_cast<std::uint16_t>(row);
   const auto piece_start = static_cast<std::uint16_t>(piece * kPieceWidth);
   const auto piece_end = static_cast<std::uint16_t>(piece_start + kPieceWidth);
   const std::uint16_t from =
       row == first_row_ && first_col_ > piece_start ? first_col_ : piece_start;
+  columns = from < piece_end ? piece_end - from : 0;
   if (from >= piece_end) return true;
   float a[kPieceWidth], b[kPieceWidth];
   const float row_b = row_rate(steps_, y);
@@ -97,11 +145,18 @@ void RowComputer::work() {
   for (;;) {
     if (stopping_.load()) return;
     const std::int64_t claim = next_claim_.fetch_add(1);
-    const std::int64_t row = first_row_ + claim / kPiecesPerRow;
-    if (row >= kPictureHeight) return;
+    const auto index = static_cast<std::size_t>(claim / kPiecesPerRow);
+    if (index >= claim_order_.size()) return;
+    const std::int64_t row = claim_order_[index];
     RowState& slot = row_states_[static_cast<std::size_t>(row)];
+    const std::uint64_t work_before = work_done_on_this_thread();
+    std::uint32_t columns = 0;
     // A stopped piece is never handed over: its values are unfinished.
-    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row))) return;
+    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row), columns)) {
+      return;
+    }
+    slot.work_units.fetch_add(work_done_on_this_thread() - work_before, std::memory_order_relaxed);
+    slot.columns_done.fetch_add(columns, std::memory_order_relaxed);
     // The worker that finishes the row's last piece hands the row over.
     if (slot.pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == kPiecesPerRow) {
       // Counted before the release, so a caller that sees the row also sees it counted.
@@ -112,6 +167,18 @@ void RowComputer::work() {
       }
       row_ready_.notify_one();
     }
+  }
+}
+
+void RowComputer::work_so_far(std::vector<RowWork>& rows) const {
+  rows.clear();
+  for (std::int64_t y = started_row_; y < kPictureHeight; ++y) {
+    const RowState& slot = row_states_[static_cast<std::size_t>(y)];
+    const std::uint32_t columns_done = slot.columns_done.load(std::memory_order_relaxed);
+    rows.push_back({.units = slot.work_units.load(std::memory_order_relaxed),
+                    .measured = columns_done,
+                    .done = columns_done,
+                    .columns = slot.columns_wanted});
   }
 }
 

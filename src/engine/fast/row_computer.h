@@ -6,6 +6,10 @@
 // finished row is marked ready under a mutex, and the scan sleeps on a condition variable only
 // when its row is not ready and it has nothing else to do. A stop ends the workers within a run
 // of orbit steps, whatever the job.
+//
+// The workers take the rows in order, but for a few sample rows spread over the rest of the
+// picture, one of them after each of the first rows: what the rows cost is known after a few
+// dozen rows, without any work beyond the picture's own (see work_so_far).
 #pragma once
 
 #include <atomic>
@@ -21,8 +25,18 @@
 #include "engine/fast/fast_job.h"
 #include "engine/fast/worker_thread.h"
 #include "engine/scan_geometry.h"
+#include "engine/work_estimate.h"
 
 namespace fast {
+
+// About this many rows apart, the sample rows, or closer when few rows are left; the workers take
+// them early (work_estimate.h).
+inline constexpr std::uint16_t kSampleRowSpacing = 24;
+
+// The rows from first_row to the last in the order the workers take them: row after row, but
+// with a sample row after each of the first rows, the middle one first and then those that
+// halve the widest gaps left between the rows taken so far.
+std::vector<std::uint16_t> row_claim_order(std::uint16_t first_row);
 
 class RowComputer {
  public:
@@ -58,6 +72,12 @@ class RowComputer {
   // For the tests: how many rows the workers handed over since the latest start.
   std::int64_t rows_handed_over() const { return rows_handed_over_.load(); }
 
+  // What the workers did since the latest start, row by row from its first row (rows.size() is
+  // kPictureHeight less that row): the columns of finished pieces, their work (work_tally.h),
+  // and the columns of the row the scan wants. On the caller's thread; a piece counts once it is
+  // finished.
+  void work_so_far(std::vector<RowWork>& rows) const;
+
   // Half rows: enough pieces for every thread, and enough points in each for the kernels to
   // regroup the orbits still followed once others have finished on their cycles.
   static constexpr unsigned kPiecesPerRow = 2;
@@ -70,14 +90,20 @@ class RowComputer {
   struct RowState {
     std::atomic<unsigned> pieces_done{0};
     std::atomic<std::int64_t> ready{-1};  // the row whose values are in place
+    // What the estimate reads: the work and the columns of the pieces finished, and the columns
+    // wanted of the row.
+    std::atomic<std::uint64_t> work_units{0};
+    std::atomic<std::uint32_t> columns_done{0};
+    std::uint32_t columns_wanted = kPictureWidth;
   };
 
-  // Starts the workers on the job and steps in place.
+  // Starts the workers on the job and steps in place, from the position on; the rows before it
+  // keep what they hold.
   void launch(std::uint16_t first_col, std::uint16_t first_row);
   void work();
-  // The piece's columns of the row, those before the scan's first pixel left out; false when
-  // stopped before they were all done.
-  bool compute(std::int64_t row, unsigned piece, float* exponents) const;
+  // The piece's columns of the row, those before the scan's first pixel left out, and how many
+  // they are; false when stopped before they were all done.
+  bool compute(std::int64_t row, unsigned piece, float* exponents, std::uint32_t& columns) const;
   float* row_exponents(std::int64_t row) const {
     return exponents_.get() + static_cast<std::size_t>(row) * kPictureWidth;
   }
@@ -96,6 +122,8 @@ class RowComputer {
   ScanSteps steps_;
   std::int64_t first_row_ = 0;
   std::uint16_t first_col_ = 0;
+  std::int64_t started_row_ = 0;            // the latest start's first row
+  std::vector<std::uint16_t> claim_order_;  // row_claim_order(first_row_)
 
   std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};

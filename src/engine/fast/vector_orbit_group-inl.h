@@ -22,6 +22,7 @@
 #include "engine/fast/vector_fast_path-inl.h"
 #include "engine/fast/vector_group_orbits-inl.h"
 #include "engine/fast/vector_lanes.h"
+#include "engine/fast/work_tally.h"
 #include "hwy/highway.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -102,6 +103,7 @@ class OrbitGroup {
     for (unsigned pass = 0; pass < passes; pass += passes_per_run) {
       if (stop_requested(job)) return;
       const unsigned here = std::min(passes_per_run, passes - pass);
+      add_work(std::uint64_t{orbits_.lanes} * here * job.seq_length);
       if (!kHasFastPath) {
         careful_run<kMeasured, kCheckTinyX>(orbits_, here);
       } else if (!fast_run<kMeasured, kCheckTinyX>(orbits_, here)) {
@@ -114,6 +116,7 @@ class OrbitGroup {
   template <bool kMeasured, bool kCheckTinyX>
   HWY_NOINLINE void redo_run(unsigned passes) {
     count_path(PathCounter::kRunRedone);
+    add_work(std::uint64_t{orbits_.lanes} * passes * orbits_.job.seq_length * kCarefulStepUnits);
     careful_run<kMeasured, kCheckTinyX>(orbits_, passes);
     lanes_changed();
   }

@@ -1,5 +1,9 @@
 #include "platform/os/clock.h"
 
+#include <algorithm>
+
+#include "platform/os/stopped_time.h"
+
 namespace platform {
 namespace {
 
@@ -14,6 +18,20 @@ class SteadyClock : public MonotonicClock {
 
 MonotonicClock& steady_clock() {
   static SteadyClock clock;  // no state: every caller may share it
+  return clock;
+}
+
+std::chrono::nanoseconds RunClock::now() {
+  const std::chrono::nanoseconds time = base_.now();
+  stops_.seen_running(time);
+  // A continue counted between the two readings takes away a stop that began after `time`:
+  // the run time then stays where it was, as it does while the process is stopped.
+  latest_ = std::max(latest_, time - stops_.total());
+  return latest_;
+}
+
+MonotonicClock& run_clock() {
+  static RunClock clock(steady_clock(), process_stopped_time());
   return clock;
 }
 

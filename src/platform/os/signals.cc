@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/os/hook_list.h"
 #include "platform/os/program_end.h"
+#include "platform/os/stopped_time.h"
 
 namespace platform {
 namespace {
@@ -69,6 +72,13 @@ void install(int number, void (*handler)(int), Restart restart = Restart::kNo) {
   sigaction(number, &action, nullptr);
 }
 
+// CLOCK_MONOTONIC, the steady clock's own, read the async-signal-safe way.
+std::chrono::nanoseconds monotonic_now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 void count_continue() {
   continues.fetch_add(1);
   wake_up_waiters();  // a console waiting for a key takes the terminal back at once
@@ -77,6 +87,7 @@ void count_continue() {
 void on_suspend(int number) {
   const int saved_errno = errno;
   suspend_hooks.run();
+  process_stopped_time().suspend_begins(monotonic_now());
   // Raised again with the default action, the signal stops the process as soon as it is let
   // through, here in the handler.
   install(number, SIG_DFL);
@@ -88,12 +99,14 @@ void on_suspend(int number) {
   // Continued, or never stopped: the kernel drops the stop of a process group that no shell of
   // its session could continue. Either way the terminal is taken back as after a continue.
   install(number, on_suspend, Restart::kYes);
+  process_stopped_time().suspend_ends(monotonic_now());
   count_continue();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
+  process_stopped_time().continued(monotonic_now());
   count_continue();
   errno = saved_errno;
 }
@@ -108,6 +121,10 @@ void install_signal_handlers() {
   for (int number : kFatalSignals) install(number, on_fatal);
   // Output to a pipe whose reader has gone fails with EPIPE and is dropped; the job goes on.
   install(SIGPIPE, SIG_IGN);
+  install_suspend_handlers();
+}
+
+void install_suspend_handlers() {
   // A stop and a continue are no reason for a file read or write to fail with EINTR.
   install(SIGTSTP, on_suspend, Restart::kYes);
   install(SIGCONT, on_continue, Restart::kYes);

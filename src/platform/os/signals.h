@@ -6,7 +6,8 @@
 //
 // A suspend from the shell (SIGTSTP; in raw mode a typed Ctrl-Z is a key like any other) puts
 // the terminal back as the shell left it and stops the process; after the continue (SIGCONT)
-// whoever changed the terminal takes it back at its next look at it.
+// whoever changed the terminal takes it back at its next look at it. The time stopped is
+// counted in process_stopped_time(), so that run_clock() leaves it out.
 #pragma once
 
 namespace platform {
@@ -14,6 +15,9 @@ namespace platform {
 // Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT and the fatal signals,
 // and ignores SIGPIPE. Called once at start.
 void install_signal_handlers();
+// Only those of SIGTSTP and SIGCONT, for a program that needs no others: a suspend then still
+// stops the process, and the time it stays stopped is counted (stopped_time.h).
+void install_suspend_handlers();
 
 // Registers a hook that runs in the SIGTSTP handler before the process stops, to put back what
 // was changed on the terminal; async-signal-safe. Hooks run in reverse order of registration.

@@ -11,7 +11,9 @@
 
 #include "platform/console/console.h"
 #include "platform/console/terminal_console.h"
+#include "platform/os/clock.h"
 #include "platform/os/program_end.h"
+#include "platform/os/stopped_time.h"
 #include "support/console_test_helpers.h"
 
 namespace {
@@ -176,6 +178,56 @@ TEST(Suspend, TheTerminalIsTheShellsWhileStoppedAndRawAgainAfterTheContinue) {
     EXPECT_TRUE(shell_mode_while_stopped);
     EXPECT_TRUE(raw_after_continue);
     expect_regular_end(child, terminal, before);
+  }
+}
+
+// Stopped from the shell (SIGTSTP, or SIGSTOP, which no handler sees) for a fifth of a second and
+// continued: the run clock, read every millisecond as the scan reads it, leaves the stop out.
+TEST(Suspend, TheTimeStoppedIsLeftOutOfTheRunClock) {
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(strsignal(stop));
+    Pipe told;  // the stop's length as the test measured it, in microseconds
+    long long stopped_us = 0;
+    const ChildResult child = run_in_child(
+        [&] {
+          setpgid(0, 0);  // a group a shell could continue, so that SIGTSTP stops it
+          platform::install_suspend_handlers();
+          platform::MonotonicClock& run = platform::run_clock();
+          const auto run_start = run.now();
+          const auto wall_start = std::chrono::steady_clock::now();
+          std::string length;
+          for (struct pollfd wait = {told.read_end(), POLLIN, 0};
+               length.find('\n') == length.npos;) {
+            run.now();
+            if (poll(&wait, 1, 1) > 0) length += read_until(told.read_end(), "\n");
+          }
+          const auto wall = std::chrono::steady_clock::now() - wall_start;
+          const auto run_time = run.now() - run_start;
+          const auto stopped = std::chrono::microseconds(std::stoll(length));
+          CHILD_CHECK(stopped > 150ms);
+          // The stop as the test saw it, give or take the delivery of the signals.
+          CHILD_CHECK(platform::process_stopped_time().total() > stopped - 30ms);
+          CHILD_CHECK(platform::process_stopped_time().total() < stopped + 30ms);
+          CHILD_CHECK(wall - run_time > stopped - 30ms);
+          CHILD_CHECK(wall - run_time < stopped + 30ms);
+        },
+        [&](pid_t running) {
+          std::this_thread::sleep_for(50ms);
+          const auto from = std::chrono::steady_clock::now();
+          kill(running, stop);
+          int status = 0;
+          if (waitpid(running, &status, WUNTRACED) != running || !WIFSTOPPED(status)) return;
+          std::this_thread::sleep_for(200ms);
+          stopped_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - from)
+                           .count();
+          kill(running, SIGCONT);
+          write_bytes(told.write_end(), std::to_string(stopped_us) + "\n");
+        });
+    EXPECT_GT(stopped_us, 0) << "the child did not stop";
+    EXPECT_EQ(child.error_output, "");
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
   }
 }
 
