@@ -1,0 +1,98 @@
+#include "export/colour_rule.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+std::uint8_t blend(std::uint8_t a, std::uint8_t b, double f) {
+  // std::round takes halves away from zero, and a + f * (b - a) lies between a and b, so it is
+  // never negative: halves go upward.
+  const double level = a + f * (static_cast<double>(b) - a);
+  return static_cast<std::uint8_t>(std::round(level));
+}
+
+}  // namespace
+
+PixelColour colour_at_position(const Palette& palette, double t) {
+  assert(palette.kind == PaletteKind::table);
+  assert(palette.colours.size() >= kMinPaletteColours);
+  assert(t >= 0.0 && t <= 1.0);
+  const std::size_t last = palette.colours.size() - 1;
+  const double p = t * static_cast<double>(last);
+  const double floor_p = std::floor(p);
+  const auto i = static_cast<std::size_t>(floor_p);
+  if (i >= last) return palette.colours[last];
+  const double f = p - floor_p;
+  const PixelColour& a = palette.colours[i];
+  const PixelColour& b = palette.colours[i + 1];
+  return {blend(a.red, b.red, f), blend(a.green, b.green, f), blend(a.blue, b.blue, f)};
+}
+
+double position_in_range(ExponentRange range, float exponent) {
+  assert(range.low < range.high);
+  if (std::isnan(exponent)) return 0.0;
+  const double t = (static_cast<double>(exponent) - range.low) / (range.high - range.low);
+  return std::clamp(t, 0.0, 1.0);
+}
+
+double Equalisation::position_of(float exponent) const {
+  if (total_ == 0 || std::isnan(exponent)) return 0.0;
+  const auto after = std::upper_bound(values_.begin(), values_.end(), exponent);
+  if (after == values_.begin()) return 0.0;
+  const std::uint64_t at_most = at_most_[static_cast<std::size_t>(after - values_.begin()) - 1];
+  return static_cast<double>(at_most) / static_cast<double>(total_);
+}
+
+void ExponentSurvey::add_row(std::span<const float> exponents) {
+  for (const float exponent : exponents) {
+    if (std::isfinite(exponent)) ++counts_[exponent];  // -0 and +0 are one key
+  }
+}
+
+std::optional<ExponentRange> ExponentSurvey::default_range() const {
+  if (counts_.empty()) return std::nullopt;
+  const double low = counts_.begin()->first;
+  const double high = counts_.rbegin()->first;
+  if (low == high) return ExponentRange{low - 1.0, high + 1.0};
+  return ExponentRange{low, high};
+}
+
+Equalisation ExponentSurvey::finish_equalisation() const {
+  Equalisation equalisation;
+  equalisation.values_.reserve(counts_.size());
+  equalisation.at_most_.reserve(counts_.size());
+  for (const auto& [value, count] : counts_) {
+    equalisation.total_ += count;
+    equalisation.values_.push_back(value);
+    equalisation.at_most_.push_back(equalisation.total_);
+  }
+  return equalisation;
+}
+
+ColourRule::ColourRule(Palette palette, ExponentRange range, PixelColour background)
+    : palette_(std::move(palette)),
+      spread_(Spread::over_range),
+      range_(range),
+      background_(background) {
+  assert(range.low < range.high && std::isfinite(range.low) && std::isfinite(range.high));
+}
+
+ColourRule::ColourRule(Palette palette, Equalisation equalisation, PixelColour background)
+    : palette_(std::move(palette)),
+      spread_(Spread::equalised),
+      equalisation_(std::move(equalisation)),
+      background_(background) {}
+
+PixelColour ColourRule::colour_of(float exponent) const {
+  if (palette_.kind == PaletteKind::classic) {
+    PixelColour colour;
+    return colour_of_exponent(exponent, colour) ? colour : background_;
+  }
+  if (std::isnan(exponent) || exponent == INFINITY) return background_;
+  const double t = spread_ == Spread::equalised ? equalisation_.position_of(exponent)
+                                                : position_in_range(range_, exponent);
+  return colour_at_position(palette_, t);
+}
