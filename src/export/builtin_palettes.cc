@@ -35,8 +35,9 @@ Palette ramp(std::string_view name, std::initializer_list<Stop> stops) {
 }
 
 // Viridis (the perceptually uniform map of matplotlib) from the degree-6 least-squares fit
-// published by Matt Zucker (shadertoy WlfXRN, 2020); it stays within about 1% of matplotlib's
-// table, and the tests hold it to the published colours at five points.
+// published by Matt Zucker (shadertoy WlfXRN, 2020), sampled at 256 points. It is off by up to
+// 3 levels at the five published colours the tests hold it to, and its brightness dips by a
+// fraction of a level in places where matplotlib's table does not.
 Palette viridis() {
   constexpr std::array<std::array<double, 3>, 7> c = {{
       {0.2777273272234177, 0.005407344544966578, 0.3340998053353061},

@@ -93,11 +93,12 @@ class PaletteParser {
 
   PaletteRead finish() {
     if (palette_.colours.size() < kMinPaletteColours) {
-      return platform::FileFailure{
-          std::string(file_),
-          "holds " + std::to_string(palette_.colours.size()) + " colours; a palette has " +
-              std::to_string(kMinPaletteColours) + " to " + std::to_string(kMaxPaletteColours),
-          ""};
+      return platform::FileFailure{std::string(file_),
+                                   "has " + std::to_string(palette_.colours.size()) +
+                                       (palette_.colours.size() == 1 ? " colour" : " colours") +
+                                       "; a palette has " + std::to_string(kMinPaletteColours) +
+                                       " to " + std::to_string(kMaxPaletteColours) + " colours",
+                                   ""};
     }
     return std::move(palette_);
   }
