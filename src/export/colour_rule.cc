@@ -77,7 +77,7 @@ ColourRule::ColourRule(Palette palette, ExponentRange range, PixelColour backgro
       spread_(Spread::over_range),
       range_(range),
       background_(background) {
-  assert(range.low < range.high && std::isfinite(range.low) && std::isfinite(range.high));
+  assert(range.low < range.high && std::isfinite(range.high - range.low));
 }
 
 ColourRule::ColourRule(Palette palette, Equalisation equalisation, PixelColour background)

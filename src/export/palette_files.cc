@@ -1,7 +1,8 @@
 #include "export/palette_files.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -124,8 +125,7 @@ PaletteRead read_map(std::string_view file_name, std::string_view text) {
   std::string_view line;
   while (lines.next(line)) {
     if (trim(line).empty()) continue;
-    // The third number must end at a blank or the line's end, so "1 2 3x" is refused rather
-    // than read as 3 with the comment "x".
+    // A comment starts only after a blank: "1 2 3x" is refused, not read as 3 and "x".
     if (auto failure = parser.add_colour(line, lines.number())) return *failure;
   }
   return parser.finish();

@@ -84,6 +84,18 @@ TEST(ColourRule, EdgesOfTheRangeAndExponentsThatAreNotFinite) {
     EXPECT_EQ(got, c.expected) << "exponent " << c.exponent << ": got " << int{got.red} << ' '
                                << int{got.green} << ' ' << int{got.blue};
   }
+  // Equalised, the ends are the same: the background for +infinity and NaN, the first colour
+  // for -infinity and for anything below the picture's least exponent.
+  ExponentSurvey survey;
+  const std::vector<float> picture = {0.5f, 1.5f};
+  survey.add_row(picture);
+  const ColourRule equalised(two, survey.finish_equalisation(), background);
+  EXPECT_EQ(equalised.colour_of(kInfinity), background);
+  EXPECT_EQ(equalised.colour_of(kNan), background);
+  EXPECT_EQ(equalised.colour_of(-kInfinity), two.colours.front());
+  EXPECT_EQ(equalised.colour_of(0.25f), two.colours.front());
+  EXPECT_EQ(equalised.colour_of(0.5f), (PixelColour{128, 15, 128}));  // half of them: t 1/2
+  EXPECT_EQ(equalised.colour_of(1.5f), two.colours.back());
   // Unless set, the background is black.
   EXPECT_EQ(ColourRule(two, ExponentRange{-1.0, 3.0}).colour_of(kNan), (PixelColour{0, 0, 0}));
 }
