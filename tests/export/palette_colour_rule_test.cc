@@ -108,7 +108,7 @@ TEST(ColourRule, ReachesEveryEntryOfTheLargestPalette) {
                        static_cast<std::uint8_t>(255 - i / 256)});
   }
   const ColourRule rule(table(colours), ExponentRange{0.0, 65535.0});
-  for (int i = 0; i < 65536; i += 97) {
+  for (int i = 0; i < 65536; ++i) {
     ASSERT_EQ(rule.colour_of(static_cast<float>(i)), colours[static_cast<std::size_t>(i)]) << i;
   }
   EXPECT_EQ(rule.colour_of(65535.0f), colours.back());
@@ -201,6 +201,13 @@ TEST(Equalisation, SpreadsThePictureEvenlyOverTheColourBands) {
     EXPECT_NEAR(static_cast<double>(counts[static_cast<std::size_t>(band)]), share, 301.0)
         << "band " << band;
   }
+  // Spread over the range instead, the lowest band holds far more than its share.
+  const ExponentRange range = *survey.default_range();
+  std::size_t lowest_band = 0;
+  for (const float v : values) {
+    if (std::isfinite(v) && position_in_range(range, v) < 1.0 / kBands) ++lowest_band;
+  }
+  EXPECT_GT(static_cast<double>(lowest_band), 2 * share);
   // The same through the rule: a grey ramp's level at each exponent.
   const ColourRule rule(*builtin_palette("grey"), equalisation);
   std::vector<std::size_t> by_colour(kBands);
