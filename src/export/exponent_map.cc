@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -175,14 +175,14 @@ ExponentMapReader::ExponentMapReader() : impl_(std::make_unique<Impl>()) {}
 ExponentMapReader::~ExponentMapReader() = default;
 
 std::optional<platform::FileFailure> ExponentMapReader::open_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return platform::failure_of_latest_operation("", "cannot open");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return platform::FileFailure{"", "cannot open", std::strerror(errno)};
   char magic[4] = {};
-  file.read(magic, sizeof magic);
-  if (file.gcount() != 4 || !Imf::isImfMagic(magic)) {
+  const std::size_t magic_bytes = std::fread(magic, 1, sizeof magic, file);
+  std::fclose(file);
+  if (magic_bytes != sizeof magic || !Imf::isImfMagic(magic)) {
     return platform::FileFailure{"", "is not an OpenEXR file", ""};
   }
-  file.close();
   try {
     impl_->stream = std::make_unique<Imf::StdIFStream>(path.c_str());
     impl_->input = std::make_unique<Imf::InputFile>(*impl_->stream);

@@ -68,6 +68,20 @@ TEST(ExportFailureTest, MalformedCommandLineEndsWithCode1AndWritesNothing) {
       {{"job", "--output", "job.pcx.new"}, "job.pcx.new: is one of the job's own files"},
       {{"job", "--output", "job.dta"}, "job.dta: is one of the job's own files"},
       {{"job", "-o", "link.png"}, "link.png: is one of the job's own files"},
+      // A mean of exponents is not an exponent; a map is a file of its own, not the PNG.
+      {{"job", "--exponents", "m.exr", "--size", "64x48", "--supersample", "2"}, "--supersample"},
+      {{"job", "--exponents", "m.exr", "--size", "64x48", "--supersample", "1"}, "--supersample"},
+      {{"job", "--exponents", "m.exr", "-o", "m.png"}, "--output"},
+      {{"job", "--exponents"}, "--exponents"},
+      {{"job", "--exponents", ""}, "file name"},
+      {{"job", "--exponents", "job.dta"}, "job.dta: is one of the job's own files"},
+      {{"job", "--exponents", "job.pcx.new"}, "job.pcx.new: is one of the job's own files"},
+      {{"job", "--exponents", "m.exr", "--stretch"}, "--size"},
+      {{"--from"}, "--from"},
+      {{"--from", "m.exr", "job"}, "--from"},
+      {{"--from", "m.exr", "--size", "64x48"}, "--size"},
+      {{"--from", "m.exr", "--supersample", "2"}, "--size"},
+      {{"--from", "m.exr", "--exponents", "n.exr"}, "--exponents"},
   };
   for (const Case& c : cases) {
     std::string trace;
