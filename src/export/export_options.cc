@@ -54,7 +54,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "show these options");
   CLI::Option* job = app.add_option(
-      "JOB", options.job_name, "the job name: JOB.dta, and JOB.pcx without --size or --exponents");
+      "JOB", options.job_name, "the job name: JOB.dta, and JOB.pcx without --size\nor --exponents");
   const CLI::Validator size_check(
       [](std::string& text) {
         return parse_picture_size(text) ? std::string()

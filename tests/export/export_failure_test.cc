@@ -104,8 +104,9 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   const ProcessResult help = run_export(directory, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   // Every option, with its argument named as its description names it.
-  for (const char* option : {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ",
-                             "  --supersample N  ", "  -o,--output FILE  ", "  --version  "}) {
+  for (const char* option :
+       {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ", "  --supersample N  ",
+        "  -o,--output FILE  ", "  --exponents FILE  ", "  --from FILE  ", "  --version  "}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
   }
   // Nothing of the parser's own: its type names, its checks' texts, its notes and its words.
