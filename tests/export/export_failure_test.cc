@@ -244,10 +244,19 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
        {{"LYAPUNOV_FAULT_WRITE", "3"}},
        "lyapunov-export: out.png: cannot write: No space left on device\n"},
   };
-  for (const std::vector<std::string>& mode :
-       {std::vector<std::string>{}, std::vector<std::string>{"--size", "1280x960"}}) {
+  struct Mode {
+    const char* name;
+    const char* output_option;
+    std::vector<std::string> arguments;
+  };
+  const Mode modes[] = {
+      {"the picture file", "--output", {}},
+      {"fresh render", "--output", {"--size", "1280x960"}},
+      {"exponent map", "--exponents", {"--size", "1280x960"}},
+  };
+  for (const Mode& mode : modes) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.what << (mode.empty() ? "" : ", fresh render"));
+      SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
       TemporaryDirectory directory;
       put_job(directory);
       ASSERT_EQ(::mkdir(directory.file("place").c_str(), 0755), 0);
@@ -255,8 +264,8 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
         ASSERT_EQ(::mkdir(directory.file("out.png.new").c_str(), 0755), 0);
       }
       const std::string before = listing(directory);
-      std::vector<std::string> arguments = {"job", "--output", c.output};
-      arguments.insert(arguments.end(), mode.begin(), mode.end());
+      std::vector<std::string> arguments = {"job", mode.output_option, c.output};
+      arguments.insert(arguments.end(), mode.arguments.begin(), mode.arguments.end());
       const ProcessResult result =
           c.fault_settings.empty() ? run_export(directory, arguments)
                                    : run_export_with_faults(directory, arguments, c.fault_settings);
@@ -284,8 +293,21 @@ TEST(ExportFailureTest, FailedExportKeepsTheEarlierFile) {
 // A signal during a long render: the process ends by that signal, as the shell expects, and
 // takes its staging file with it.
 TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  struct Case {
+    int signal_number;
+    std::vector<std::string> arguments;
+    const char* stage;
+  };
+  const std::vector<std::string> picture = {"slow", "--size", "2560x1920"};
+  const Case cases[] = {
+      {SIGINT, picture, "slow.png.new"},
+      {SIGTERM, picture, "slow.png.new"},
+      {SIGHUP, picture, "slow.png.new"},
+      {SIGINT, {"slow", "--size", "2560x1920", "--exponents", "slow.exr"}, "slow.exr.new"},
+  };
+  for (const Case& c : cases) {
+    const int signal_number = c.signal_number;
+    SCOPED_TRACE(testing::Message() << strsignal(signal_number) << ", " << c.stage);
     TemporaryDirectory directory;
     put_job(directory);
     // The sample job at 16 times its pixels and 10 times its iterations: seconds of work on
@@ -297,8 +319,8 @@ TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
     ProcessOptions options;
     options.program = LYAPUNOV_EXPORT_BINARY;
     options.directory = directory.path();
-    options.arguments = {"slow", "--size", "2560x1920"};
-    const std::string stage = directory.file("slow.png.new");
+    options.arguments = c.arguments;
+    const std::string stage = directory.file(c.stage);
     bool staged = false;
     options.while_running = [&](pid_t child, int) {
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
