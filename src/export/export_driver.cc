@@ -62,16 +62,15 @@ void tell_if_unfinished(const std::string& job_name, const FractalParams& params
                job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
 }
 
-// The program's own colours, one per exponent; black where the scan writes no pixel.
-std::uint8_t* colour_row(const float* exponents, std::uint32_t width, std::uint8_t* rgb) {
-  for (std::uint32_t x = 0; x < width; ++x) {
-    PixelColour colour;
-    colour_of_exponent(exponents[x], colour);
-    rgb[3 * std::size_t{x}] = colour.red;
-    rgb[3 * std::size_t{x} + 1] = colour.green;
-    rgb[3 * std::size_t{x} + 2] = colour.blue;
-  }
-  return rgb;
+// How a map's exponent becomes a pixel's colour; the program's own colours unless another is
+// handed in.
+using ExponentColouring = std::function<PixelColour(float exponent)>;
+
+// The colour of the exponent, black where the scan writes no pixel, as the fresh render has it.
+PixelColour program_colour(float exponent) {
+  PixelColour colour;
+  colour_of_exponent(exponent, colour);
+  return colour;
 }
 
 // The exponents of a fresh render of the job, row by row into an exponent map.
@@ -108,10 +107,9 @@ int write_exponent_map(const ExportOptions& options, const FractalParams& params
   return platform::kExportWritten;
 }
 
-// The PNG of an exponent map, coloured pixel by pixel as the fresh render colours them.
-int recolour_exponent_map(
-    const ExportOptions& options,
-    const std::function<std::uint8_t*(const float*, std::uint32_t, std::uint8_t*)>& colour) {
+// The PNG of an exponent map, coloured pixel by pixel; with program_colour, as the fresh render
+// colours them.
+int recolour_exponent_map(const ExportOptions& options, const ExponentColouring& colour) {
   ExponentMapReader map;
   if (auto failure = map.open_file(options.exponent_map)) {
     failure->file = options.exponent_map;
@@ -140,7 +138,13 @@ int recolour_exponent_map(
       failure->file = options.exponent_map;
       return fail(platform::kExportJobFile, *failure);
     }
-    written = png.write_row(colour(exponents.data(), size.width, rgb.data()));
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      const PixelColour pixel = colour(exponents[x]);
+      rgb[3 * std::size_t{x}] = pixel.red;
+      rgb[3 * std::size_t{x} + 1] = pixel.green;
+      rgb[3 * std::size_t{x} + 2] = pixel.blue;
+    }
+    written = png.write_row(rgb.data());
     progress.row_done();
   }
   written = written && png.finish();
@@ -163,7 +167,7 @@ int run_export(int argument_count, const char* const* arguments) {
   // A suspend stops the export as before, and its time is left out of the time left.
   platform::install_suspend_handlers();
   const ExportOptions& options = *parsed.options;
-  if (options.mode == ExportMode::kRecolour) return recolour_exponent_map(options, colour_row);
+  if (options.mode == ExportMode::kRecolour) return recolour_exponent_map(options, program_colour);
 
   // The job's files as lyapunov finds them, DOS names in another case included.
   JobFileNames names;
