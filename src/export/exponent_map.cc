@@ -10,6 +10,7 @@
 #include <ImfStdIO.h>
 #include <ImfStringAttribute.h>
 #include <ImfVersion.h>
+#include <openexr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,6 +84,66 @@ class MemoryStream : public Imf::IStream {
   std::size_t size_;
   std::size_t position_ = 0;
 };
+
+// OpenEXR's C++ reader allocates what a header states before it reads it (an attribute's
+// stated size, row offsets for the whole data window), so that a file of a few bytes can make
+// it ask for gigabytes. Its C core checks every size against the file first: the header goes
+// through the core, and only a single-part scanline file of a map's size goes on to the C++
+// reader.
+struct MemoryBytes {
+  const char* data;
+  std::size_t size_bytes;
+};
+
+std::int64_t read_memory(exr_const_context_t, void* user_data, void* buffer, std::uint64_t count,
+                         std::uint64_t offset, exr_stream_error_func_ptr_t) {
+  const auto* memory = static_cast<const MemoryBytes*>(user_data);
+  if (offset >= memory->size_bytes) return 0;
+  const std::uint64_t available = std::min<std::uint64_t>(count, memory->size_bytes - offset);
+  std::memcpy(buffer, memory->data + offset, available);
+  return static_cast<std::int64_t>(available);
+}
+
+std::int64_t memory_size(exr_const_context_t, void* user_data) {
+  return static_cast<std::int64_t>(static_cast<const MemoryBytes*>(user_data)->size_bytes);
+}
+
+void keep_quiet(exr_const_context_t, exr_result_t, const char*) {}
+
+std::optional<platform::FileFailure> check_with_core(const std::string& path,
+                                                     const MemoryBytes* memory) {
+  exr_context_initializer_t initializer = EXR_DEFAULT_CONTEXT_INITIALIZER;
+  initializer.error_handler_fn = keep_quiet;
+  if (memory != nullptr) {
+    initializer.user_data = const_cast<MemoryBytes*>(memory);
+    initializer.read_fn = read_memory;
+    initializer.size_fn = memory_size;
+  }
+  exr_context_t context = nullptr;
+  const exr_result_t started =
+      exr_start_read(&context, memory != nullptr ? "exponent map" : path.c_str(), &initializer);
+  std::optional<platform::FileFailure> failure;
+  int parts = 0;
+  exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+  exr_attr_box2i_t window{};
+  if (started != EXR_ERR_SUCCESS) {
+    failure = platform::FileFailure{"", "is a damaged OpenEXR file",
+                                    exr_get_default_error_message(started)};
+  } else if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts != 1 ||
+             exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS ||
+             storage != EXR_STORAGE_SCANLINE) {
+    failure = platform::FileFailure{"", "is not an exponent map",
+                                    "it is not a single-part scanline OpenEXR file"};
+  } else if (exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS || window.min.x != 0 ||
+             window.min.y != 0 || window.max.x < 0 || window.max.y < 0 ||
+             window.max.x >= static_cast<std::int32_t>(kLargestSide) ||
+             window.max.y >= static_cast<std::int32_t>(kLargestSide)) {
+    failure = platform::FileFailure{"", "is not an exponent map",
+                                    "its data window is not 1 to 65535 pixels each way from 0,0"};
+  }
+  if (context != nullptr) exr_finish(&context);
+  return failure;
+}
 
 std::string size_text(PictureSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -183,6 +244,7 @@ std::optional<platform::FileFailure> ExponentMapReader::open_file(const std::str
   if (magic_bytes != sizeof magic || !Imf::isImfMagic(magic)) {
     return platform::FileFailure{"", "is not an OpenEXR file", ""};
   }
+  if (auto failure = check_with_core(path, nullptr)) return failure;
   try {
     impl_->stream = std::make_unique<Imf::StdIFStream>(path.c_str());
     impl_->input = std::make_unique<Imf::InputFile>(*impl_->stream);
@@ -197,6 +259,8 @@ std::optional<platform::FileFailure> ExponentMapReader::open_memory(const char* 
   if (size_bytes < 4 || !Imf::isImfMagic(data)) {
     return platform::FileFailure{"", "is not an OpenEXR file", ""};
   }
+  const MemoryBytes memory{data, size_bytes};
+  if (auto failure = check_with_core("", &memory)) return failure;
   try {
     impl_->stream = std::make_unique<MemoryStream>(data, size_bytes);
     impl_->input = std::make_unique<Imf::InputFile>(*impl_->stream);
