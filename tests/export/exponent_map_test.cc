@@ -210,6 +210,12 @@ TEST(ExponentMapTest, FilesThatAreNoMapsAreRefusedWithCode2AndLeaveNothing) {
       {"magic only", map.substr(0, 4), "is a damaged OpenEXR file"},
       {"header cut short", map.substr(0, 200), "is a damaged OpenEXR file"},
       {"rows cut short", map.substr(0, map.size() - 40), "is damaged at row "},
+      // A few bytes that state an attribute of 2 GiB: refused before anything is allocated.
+      {"attribute longer than the file",
+       map.substr(0, 8) + std::string("big\0string\0\xff\xff\xff\x7f", 16) + "x",
+       "is a damaged OpenEXR file"},
+      {"tiled", oiio("--tile 16 16", "tiled.exr"),
+       "is not an exponent map: it is not a single-part scanline OpenEXR file"},
       {"no channel L", oiio("--chnames Y", "y.exr"), "is not an exponent map: it has no channel L"},
       {"half floats", oiio("-d half", "half.exr"),
        "is not an exponent map: its channel L is not of 32-bit floats"},
