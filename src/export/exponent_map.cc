@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iterator>
+#include <stdexcept>
 
 namespace {
 
