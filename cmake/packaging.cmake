@@ -32,7 +32,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "over a rectangle of the parameter plane, the rate switched between a and b by a sequence "
     "of letters. A picture is a job: any key stops the scan, and the next start with the same "
     "name goes on where it stopped. lyapunov-export writes a job's picture as a PNG file, at "
-    "any size.")
+    "any size, and the exponents themselves as an OpenEXR map.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

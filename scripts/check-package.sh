@@ -33,7 +33,7 @@ field() { dpkg-deb -f "$package" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 # The libraries the programs link, found by dpkg-shlibdeps; SDL2 only recommended.
 depends=$(field Depends)
-for library in libc6 libpng16-16; do
+for library in libc6 libpng16-16 libopenexr-3-1-30; do
   [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: '$depends'"
 done
 [[ "$depends" != *sdl* ]] || fail "Depends names SDL2, which is loaded only for a window"

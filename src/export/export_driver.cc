@@ -1,10 +1,13 @@
 #include "export/export_driver.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/exponent_colour.h"
 #include "engine/fast/thread_count.h"
+#include "export/exponent_map.h"
 #include "export/export_options.h"
 #include "export/fresh_render.h"
 #include "export/output_file.h"
@@ -59,6 +62,103 @@ void tell_if_unfinished(const std::string& job_name, const FractalParams& params
                job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
 }
 
+// How a map's exponent becomes a pixel's colour; the program's own colours unless another is
+// handed in.
+using ExponentColouring = std::function<PixelColour(float exponent)>;
+
+// The colour of the exponent, black where the scan writes no pixel, as the fresh render has it.
+PixelColour program_colour(float exponent) {
+  PixelColour colour;
+  colour_of_exponent(exponent, colour);
+  return colour;
+}
+
+// The exponents of a fresh render of the job, row by row into an exponent map.
+int write_exponent_map(const ExportOptions& options, const FractalParams& params) {
+  const PictureSize size =
+      options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
+  const FractalParams shown = shown_job(params, size, options.fit);
+  OutputFile output;
+  if (const auto failure = output.create(options.exponent_map)) {
+    return fail(platform::kExportOutput, *failure);
+  }
+  ExponentMapWriter map(output.file());
+  ProgressBar progress(size.height, platform::run_clock());
+  const ExponentRowSink take_row = [&](const float* exponents) {
+    if (!map.write_row(exponents)) return false;
+    progress.row_done();
+    return true;
+  };
+  const WorkDoneSink work_done =
+      progress.shown() ? WorkDoneSink([&progress](double share) { progress.work_done(share); })
+                       : WorkDoneSink();
+  bool written = map.start(size, exponent_map_texts(params, size, options.fit, shown));
+  written = written && render_fresh_exponents(shown, size, fast::worker_thread_count(), take_row,
+                                              kDefaultRowStoreBytes, work_done);
+  written = written && map.finish();
+  progress.finish();
+  if (!written) {
+    output.abandon();
+    platform::FileFailure failure = map.failure().value_or(platform::FileFailure{});
+    failure.file = options.exponent_map;
+    return fail(platform::kExportOutput, failure);
+  }
+  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  return platform::kExportWritten;
+}
+
+// The PNG of an exponent map, coloured pixel by pixel; with program_colour, as the fresh render
+// colours them.
+int recolour_exponent_map(const ExportOptions& options, const ExponentColouring& colour) {
+  ExponentMapReader map;
+  if (auto failure = map.open_file(options.exponent_map)) {
+    failure->file = options.exponent_map;
+    return fail(platform::kExportJobFile, *failure);
+  }
+  if (platform::names_same_file(options.output, options.exponent_map) ||
+      platform::names_same_file(options.output + ".new", options.exponent_map)) {
+    return fail(platform::kExportMalformedCommandLine,
+                {options.output, "is the exponent map itself", ""});
+  }
+  const PictureSize size = map.size();
+  OutputFile output;
+  if (const auto failure = output.create(options.output)) {
+    return fail(platform::kExportOutput, *failure);
+  }
+  PngWriter png(output.file());
+  ProgressBar progress(size.height, platform::run_clock());
+  std::vector<float> exponents(size.width);
+  std::vector<std::uint8_t> rgb(std::size_t{3} * size.width);
+  bool written =
+      png.start(size.width, size.height, recoloured_png_texts(options.exponent_map, map.texts()));
+  for (std::uint32_t y = 0; written && y < size.height; ++y) {
+    if (auto failure = map.read_row(y, exponents.data())) {
+      progress.finish();
+      output.abandon();
+      failure->file = options.exponent_map;
+      return fail(platform::kExportJobFile, *failure);
+    }
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      const PixelColour pixel = colour(exponents[x]);
+      rgb[3 * std::size_t{x}] = pixel.red;
+      rgb[3 * std::size_t{x} + 1] = pixel.green;
+      rgb[3 * std::size_t{x} + 2] = pixel.blue;
+    }
+    written = png.write_row(rgb.data());
+    progress.row_done();
+  }
+  written = written && png.finish();
+  progress.finish();
+  if (!written) {
+    output.abandon();
+    platform::FileFailure failure = png.failure().value_or(platform::FileFailure{});
+    failure.file = options.output;
+    return fail(platform::kExportOutput, failure);
+  }
+  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  return platform::kExportWritten;
+}
+
 }  // namespace
 
 int run_export(int argument_count, const char* const* arguments) {
@@ -67,21 +167,25 @@ int run_export(int argument_count, const char* const* arguments) {
   // A suspend stops the export as before, and its time is left out of the time left.
   platform::install_suspend_handlers();
   const ExportOptions& options = *parsed.options;
+  if (options.mode == ExportMode::kRecolour) return recolour_exponent_map(options, program_colour);
 
   // The job's files as lyapunov finds them, DOS names in another case included.
   JobFileNames names;
   if (const auto failure = find_job_files(options.job_name, names)) {
     return fail(platform::kExportJobFile, *failure);
   }
-  if (names_a_job_file(options.output, names)) {
+  const std::string& written_file =
+      options.mode == ExportMode::kExponentMap ? options.exponent_map : options.output;
+  if (names_a_job_file(written_file, names)) {
     return fail(platform::kExportMalformedCommandLine,
-                {options.output, "is one of the job's own files", ""});
+                {written_file, "is one of the job's own files", ""});
   }
   FractalParams params;
   platform::FileFailure load_failure;
   if (load_params(names.parameter_file, params, &load_failure) != 0) {
     return fail(platform::kExportJobFile, load_failure);
   }
+  if (options.mode == ExportMode::kExponentMap) return write_exponent_map(options, params);
   // A fresh render needs only the parameters; the picture file is read only to be exported.
   PictureFileRows picture;
   if (!options.size) {

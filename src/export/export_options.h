@@ -17,13 +17,19 @@ struct PictureSize {
 // the job's rectangle, or with the job's rectangle stretched to the picture's shape.
 enum class PictureFit { kKeepShape, kStretch };
 
+// What the export makes: a PNG of the job, an exponent map of the job, or a PNG of a map.
+enum class ExportMode { kPicture, kExponentMap, kRecolour };
+
 struct ExportOptions {
-  std::string job_name;
+  ExportMode mode = ExportMode::kPicture;
+  std::string job_name;  // empty with kRecolour
+  // kExponentMap: the map to write; kRecolour: the map to read.
+  std::string exponent_map;
   // Absent: the job's picture file as it stands. Present: a fresh render at that size.
   std::optional<PictureSize> size;
   unsigned supersample = 1;  // samples per pixel along each axis
   PictureFit fit = PictureFit::kKeepShape;
-  std::string output;  // the job name + ".png" unless given
+  std::string output;  // the PNG: the job name (the map's, .exr left off) + ".png" unless given
 };
 
 // What the command line asks for, or the exit code to end with at once (0 after --help or

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,30 +28,50 @@ namespace {
 constexpr std::uint32_t kSamplesPerPiece = 4096;
 constexpr std::uint32_t kPiecesPerRowAtLeast = 4;
 
+// What a finished row holds: its pixels' colours, or their exponents (one sample per pixel).
+enum class RowKind { kColours, kExponents };
+
 class FreshRenderer {
  public:
+  struct Slot {
+    std::vector<std::uint8_t> rgb;  // kColours
+    std::vector<float> exponents;   // kExponents
+    std::uint32_t pieces_done = 0;  // under mutex_
+    std::int64_t ready_row = -1;    // under mutex_: the row whose pixels the slot holds
+  };
+  using SlotSink = std::function<bool(const Slot&)>;
+
   // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
   // so memory stays bounded.
-  FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample,
+  FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample, RowKind kind,
                 fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples)
       : size_(size),
         n_(supersample),
+        kind_(kind),
         job_(std::move(job)),
         steps_(scan_steps_for_size(params, size.width * supersample, size.height * supersample)) {
     const std::uint32_t by_width = (size.width + kPiecesPerRowAtLeast - 1) / kPiecesPerRowAtLeast;
     piece_width_ = std::max<std::uint32_t>(1, std::min(by_width, kSamplesPerPiece / (n_ * n_)));
     pieces_per_row_ = (size.width + piece_width_ - 1) / piece_width_;
-    const std::size_t row_bytes = std::size_t{3} * size.width;
+    assert(kind == RowKind::kColours || supersample == 1);
+    const std::size_t row_bytes =
+        (kind == RowKind::kColours ? std::size_t{3} : sizeof(float)) * size.width;
     slot_count_ =
         std::min<std::size_t>(std::max<std::size_t>(row_store_bytes / row_bytes, 2), size.height);
     slots_ = std::make_unique<Slot[]>(slot_count_);
-    for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].rgb.resize(row_bytes);
+    for (std::size_t i = 0; i < slot_count_; ++i) {
+      if (kind == RowKind::kColours) {
+        slots_[i].rgb.resize(row_bytes);
+      } else {
+        slots_[i].exponents.resize(size.width);
+      }
+    }
     job_.stop = &stopping_;
     work_.emplace(size.height, std::uint64_t{size.width} * n_ * n_, std::uint64_t{size.width} * n_,
                   std::uint64_t{piece_width_} * n_ * n_, samples);
   }
 
-  bool run(unsigned threads, const RowSink& take_row, const WorkDoneSink& work_done) {
+  bool run(unsigned threads, const SlotSink& take_row, const WorkDoneSink& work_done) {
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
     bool completed = true;
@@ -62,7 +84,7 @@ class FreshRenderer {
       if (work_done) {
         if (const std::optional<double> share = work_->share_done(y + 1)) work_done(*share);
       }
-      if (!take_row(slot.rgb.data())) {
+      if (!take_row(slot)) {
         completed = false;
         break;
       }
@@ -84,12 +106,6 @@ class FreshRenderer {
   }
 
  private:
-  struct Slot {
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t pieces_done = 0;  // under mutex_
-    std::int64_t ready_row = -1;    // under mutex_: the row whose pixels rgb holds
-  };
-
   // Pieces are claimed in row order; a piece whose row has no free slot yet waits for the
   // writer, and every row before it can still be finished, so the wait always ends.
   void work() {
@@ -115,7 +131,7 @@ class FreshRenderer {
       Slot& slot = slots_[y % slot_count_];
       const std::uint32_t count = std::min(piece_width_, size_.width - first);
       const std::uint64_t work_before = fast::work_done_on_this_thread();
-      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), slot.rgb.data())) return;
+      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), slot)) return;
       work_->piece_done(y, fast::work_done_on_this_thread() - work_before,
                         std::uint64_t{count} * n_ * n_);
       bool row_done = false;
@@ -144,9 +160,9 @@ class FreshRenderer {
   }
 
   // The samples of the pixels first .. first + count - 1 of row y, sub-row by sub-row, and
-  // then their mean colours into the row's bytes.
+  // then their mean colours, or their exponents as they are, into the row's slot.
   bool compute(std::uint32_t y, std::uint32_t first, std::uint32_t count, float* a, float* b,
-               float* exponents, std::uint8_t* rgb) const {
+               float* exponents, Slot& slot) const {
     const std::uint32_t samples_per_sub_row = count * n_;
     for (std::uint32_t j = 0; j < n_; ++j) {
       const float row_b = row_rate_at(steps_, y * n_ + j);
@@ -158,6 +174,11 @@ class FreshRenderer {
     if (!fast::fast_exponents(job_, a, b, std::size_t{samples_per_sub_row} * n_, exponents)) {
       return false;
     }
+    if (kind_ == RowKind::kExponents) {
+      std::memcpy(slot.exponents.data() + first, exponents, sizeof(float) * count);
+      return true;
+    }
+    std::uint8_t* rgb = slot.rgb.data();
     const std::uint32_t samples = n_ * n_;
     for (std::uint32_t p = 0; p < count; ++p) {
       std::uint32_t red = 0, green = 0, blue = 0;
@@ -181,6 +202,7 @@ class FreshRenderer {
 
   const PictureSize size_;
   const std::uint32_t n_;
+  const RowKind kind_;
   fast::FastJob job_;  // its stop is stopping_
   const ScanSteps steps_;
   std::uint32_t piece_width_ = 1;
@@ -197,6 +219,11 @@ class FreshRenderer {
   std::uint64_t rows_taken_ = 0;  // under mutex_
 };
 
+// Nobody to tell the share of work done: no sample rows to tell it early.
+RenderWork::SampleRows sample_rows_for(const WorkDoneSink& work_done) {
+  return work_done ? RenderWork::SampleRows::kSpread : RenderWork::SampleRows::kNone;
+}
+
 }  // namespace
 
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
@@ -204,9 +231,23 @@ bool render_fresh(const FractalParams& params, PictureSize size, unsigned supers
                   const WorkDoneSink& work_done) {
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
-  // Nobody to tell the share of work done: no sample rows to tell it early.
-  FreshRenderer renderer(
-      params, size, supersample, fast::make_fast_job(exponent_settings_for(params), *table),
-      row_store_bytes, work_done ? RenderWork::SampleRows::kSpread : RenderWork::SampleRows::kNone);
-  return renderer.run(threads, take_row, work_done);
+  FreshRenderer renderer(params, size, supersample, RowKind::kColours,
+                         fast::make_fast_job(exponent_settings_for(params), *table),
+                         row_store_bytes, sample_rows_for(work_done));
+  return renderer.run(
+      threads, [&](const FreshRenderer::Slot& slot) { return take_row(slot.rgb.data()); },
+      work_done);
+}
+
+bool render_fresh_exponents(const FractalParams& params, PictureSize size, unsigned threads,
+                            const ExponentRowSink& take_row, std::size_t row_store_bytes,
+                            const WorkDoneSink& work_done) {
+  const auto table = std::make_unique<LogTable>();
+  build_log_table(*table);
+  FreshRenderer renderer(params, size, 1, RowKind::kExponents,
+                         fast::make_fast_job(exponent_settings_for(params), *table),
+                         row_store_bytes, sample_rows_for(work_done));
+  return renderer.run(
+      threads, [&](const FreshRenderer::Slot& slot) { return take_row(slot.exponents.data()); },
+      work_done);
 }

@@ -11,6 +11,8 @@
 
 // Receives each row, 3 * width bytes of red, green, blue, top row first; false stops the render.
 using RowSink = std::function<bool(const std::uint8_t* rgb)>;
+// Receives each row, width exponents as the engine returns them, top row first; false stops it.
+using ExponentRowSink = std::function<bool(const float* exponents)>;
 // Told before a row goes to the RowSink the share of the render's work done once it is there
 // (work_estimate.h), when that can be told.
 using WorkDoneSink = std::function<void(double share)>;
@@ -26,3 +28,10 @@ bool render_fresh(const FractalParams& params, PictureSize size, unsigned supers
                   unsigned threads, const RowSink& take_row,
                   std::size_t row_store_bytes = kDefaultRowStoreBytes,
                   const WorkDoneSink& work_done = {});
+
+// The exponents of the pixels render_fresh would colour with supersample 1, row by row, with
+// the same bound on the rows that wait.
+bool render_fresh_exponents(const FractalParams& params, PictureSize size, unsigned threads,
+                            const ExponentRowSink& take_row,
+                            std::size_t row_store_bytes = kDefaultRowStoreBytes,
+                            const WorkDoneSink& work_done = {});

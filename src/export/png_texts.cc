@@ -16,6 +16,42 @@ std::string real_text(long double value) {
 
 }  // namespace
 
+std::vector<PngText> exponent_map_texts(const FractalParams& params, PictureSize size,
+                                        PictureFit fit, const FractalParams& shown) {
+  ExportOptions sized;
+  sized.size = size;
+  sized.fit = fit;
+  std::vector<PngText> from_png;
+  for (PngText& text : png_texts(params, sized, shown)) {
+    if (text.key == "Software") {
+      text.key = "version";
+      text.value = kLyapunovVersion;
+    }
+    if (text.key == "supersample") continue;
+    from_png.push_back(std::move(text));
+    // The scan position, to make the nine values of the parameter file.
+    if (from_png.back().key == "iterations") {
+      from_png.push_back({"scan column", std::to_string(params.cur_x)});
+      from_png.push_back({"scan row", std::to_string(params.cur_y)});
+    }
+  }
+  return from_png;
+}
+
+std::vector<PngText> recoloured_png_texts(const std::string& map_name,
+                                          const std::vector<PngText>& map_texts) {
+  std::vector<PngText> texts = {
+      {"Software", std::string("lyapunov-export ") + kLyapunovVersion},
+      {"source", "exponent map " + map_name},
+  };
+  for (const PngText& text : map_texts) {
+    if (text.key == "scan column" || text.key == "scan row") continue;
+    texts.push_back(text);
+    if (text.key == "size") texts.push_back({"supersample", "1"});
+  }
+  return texts;
+}
+
 std::vector<PngText> png_texts(const FractalParams& params, const ExportOptions& options,
                                const FractalParams& shown) {
   std::vector<PngText> texts = {

@@ -68,6 +68,20 @@ TEST(ExportFailureTest, MalformedCommandLineEndsWithCode1AndWritesNothing) {
       {{"job", "--output", "job.pcx.new"}, "job.pcx.new: is one of the job's own files"},
       {{"job", "--output", "job.dta"}, "job.dta: is one of the job's own files"},
       {{"job", "-o", "link.png"}, "link.png: is one of the job's own files"},
+      // A mean of exponents is not an exponent; a map is a file of its own, not the PNG.
+      {{"job", "--exponents", "m.exr", "--size", "64x48", "--supersample", "2"}, "--supersample"},
+      {{"job", "--exponents", "m.exr", "--size", "64x48", "--supersample", "1"}, "--supersample"},
+      {{"job", "--exponents", "m.exr", "-o", "m.png"}, "--output"},
+      {{"job", "--exponents"}, "--exponents"},
+      {{"job", "--exponents", ""}, "file name"},
+      {{"job", "--exponents", "job.dta"}, "job.dta: is one of the job's own files"},
+      {{"job", "--exponents", "job.pcx.new"}, "job.pcx.new: is one of the job's own files"},
+      {{"job", "--exponents", "m.exr", "--stretch"}, "--size"},
+      {{"--from"}, "--from"},
+      {{"--from", "m.exr", "job"}, "--from"},
+      {{"--from", "m.exr", "--size", "64x48"}, "--size"},
+      {{"--from", "m.exr", "--supersample", "2"}, "--size"},
+      {{"--from", "m.exr", "--exponents", "n.exr"}, "--exponents"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -90,8 +104,9 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   const ProcessResult help = run_export(directory, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   // Every option, with its argument named as its description names it.
-  for (const char* option : {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ",
-                             "  --supersample N  ", "  -o,--output FILE  ", "  --version  "}) {
+  for (const char* option :
+       {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ", "  --supersample N  ",
+        "  -o,--output FILE  ", "  --exponents FILE  ", "  --from FILE  ", "  --version  "}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
   }
   // Nothing of the parser's own: its type names, its checks' texts, its notes and its words.
@@ -229,10 +244,19 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
        {{"LYAPUNOV_FAULT_WRITE", "3"}},
        "lyapunov-export: out.png: cannot write: No space left on device\n"},
   };
-  for (const std::vector<std::string>& mode :
-       {std::vector<std::string>{}, std::vector<std::string>{"--size", "1280x960"}}) {
+  struct Mode {
+    const char* name;
+    const char* output_option;
+    std::vector<std::string> arguments;
+  };
+  const Mode modes[] = {
+      {"the picture file", "--output", {}},
+      {"fresh render", "--output", {"--size", "1280x960"}},
+      {"exponent map", "--exponents", {"--size", "1280x960"}},
+  };
+  for (const Mode& mode : modes) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.what << (mode.empty() ? "" : ", fresh render"));
+      SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
       TemporaryDirectory directory;
       put_job(directory);
       ASSERT_EQ(::mkdir(directory.file("place").c_str(), 0755), 0);
@@ -240,8 +264,8 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
         ASSERT_EQ(::mkdir(directory.file("out.png.new").c_str(), 0755), 0);
       }
       const std::string before = listing(directory);
-      std::vector<std::string> arguments = {"job", "--output", c.output};
-      arguments.insert(arguments.end(), mode.begin(), mode.end());
+      std::vector<std::string> arguments = {"job", mode.output_option, c.output};
+      arguments.insert(arguments.end(), mode.arguments.begin(), mode.arguments.end());
       const ProcessResult result =
           c.fault_settings.empty() ? run_export(directory, arguments)
                                    : run_export_with_faults(directory, arguments, c.fault_settings);
@@ -269,8 +293,21 @@ TEST(ExportFailureTest, FailedExportKeepsTheEarlierFile) {
 // A signal during a long render: the process ends by that signal, as the shell expects, and
 // takes its staging file with it.
 TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  struct Case {
+    int signal_number;
+    std::vector<std::string> arguments;
+    const char* stage;
+  };
+  const std::vector<std::string> picture = {"slow", "--size", "2560x1920"};
+  const Case cases[] = {
+      {SIGINT, picture, "slow.png.new"},
+      {SIGTERM, picture, "slow.png.new"},
+      {SIGHUP, picture, "slow.png.new"},
+      {SIGINT, {"slow", "--size", "2560x1920", "--exponents", "slow.exr"}, "slow.exr.new"},
+  };
+  for (const Case& c : cases) {
+    const int signal_number = c.signal_number;
+    SCOPED_TRACE(testing::Message() << strsignal(signal_number) << ", " << c.stage);
     TemporaryDirectory directory;
     put_job(directory);
     // The sample job at 16 times its pixels and 10 times its iterations: seconds of work on
@@ -282,8 +319,8 @@ TEST(ExportFailureTest, SignalDuringTheRenderLeavesNothing) {
     ProcessOptions options;
     options.program = LYAPUNOV_EXPORT_BINARY;
     options.directory = directory.path();
-    options.arguments = {"slow", "--size", "2560x1920"};
-    const std::string stage = directory.file("slow.png.new");
+    options.arguments = c.arguments;
+    const std::string stage = directory.file(c.stage);
     bool staged = false;
     options.while_running = [&](pid_t child, int) {
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);

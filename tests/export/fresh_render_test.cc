@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,50 @@ TEST(FreshRenderTest, EveryPixelIsTheLiteralEnginesAtItsSize) {
                  << " threads=" << c.threads << " store=" << c.row_store_bytes);
     EXPECT_TRUE(rendered(params, c.size, c.supersample, c.threads, c.row_store_bytes) ==
                 literal_picture(params, c.size, c.supersample));
+  }
+}
+
+// The map's rows: the engine's own floats, +inf and the rest, compared by their bits.
+TEST(FreshRenderTest, ExponentRowsAreTheLiteralEnginesBitForBit) {
+  struct Case {
+    FractalParams params;
+    PictureSize size;
+    unsigned threads;
+    std::size_t row_store_bytes;
+  };
+  FractalParams out_of_range = cheap_job();  // rates above 4: every orbit escapes, +inf
+  out_of_range.amin = 4.5L;
+  out_of_range.bmin = 4.5L;
+  const Case cases[] = {
+      {cheap_job(), {1, 1}, 1, kDefaultRowStoreBytes},
+      {cheap_job(), {37, 50}, 3, 4 * 37 * 2},
+      {cheap_job(), {641, 3}, 5, 1},
+      {out_of_range, {13, 7}, 2, kDefaultRowStoreBytes},
+  };
+  const auto table = std::make_unique<LogTable>();
+  build_log_table(*table);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height
+                                    << " threads=" << c.threads << " store=" << c.row_store_bytes);
+    const ExponentSettings settings = exponent_settings_for(c.params);
+    const ScanSteps steps = scan_steps_for_size(c.params, c.size.width, c.size.height);
+    std::vector<float> expected;
+    for (std::uint32_t y = 0; y < c.size.height; ++y) {
+      for (std::uint32_t x = 0; x < c.size.width; ++x) {
+        expected.push_back(
+            literal_exponent(settings, *table, column_rate_at(steps, x), row_rate_at(steps, y)));
+      }
+    }
+    std::vector<float> exponents;
+    EXPECT_TRUE(render_fresh_exponents(
+        c.params, c.size, c.threads,
+        [&](const float* row) {
+          exponents.insert(exponents.end(), row, row + c.size.width);
+          return true;
+        },
+        c.row_store_bytes));
+    ASSERT_EQ(exponents.size(), expected.size());
+    EXPECT_EQ(std::memcmp(exponents.data(), expected.data(), sizeof(float) * expected.size()), 0);
   }
 }
 
