@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,27 @@ void tell_if_unfinished(const std::string& job_name, const FractalParams& params
                job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
 }
 
+// The share of the work, worked out only for a bar that shows it.
+WorkDoneSink work_done_for(ProgressBar& progress) {
+  if (!progress.shown()) return {};
+  return [&progress](double share) { progress.work_done(share); };
+}
+
+// Puts the written file in place, or leaves nothing under its name: a write stops only when the
+// writer refused a row or the render did, so the writer knows why.
+int end_output(OutputFile& output, bool written,
+               const std::optional<platform::FileFailure>& writer_failure,
+               const std::string& file_name) {
+  if (!written) {
+    output.abandon();
+    platform::FileFailure failure = writer_failure.value_or(platform::FileFailure{});
+    failure.file = file_name;
+    return fail(platform::kExportOutput, failure);
+  }
+  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
+  return platform::kExportWritten;
+}
+
 // How a map's exponent becomes a pixel's colour; the program's own colours unless another is
 // handed in.
 using ExponentColouring = std::function<PixelColour(float exponent)>;
@@ -89,22 +111,12 @@ int write_exponent_map(const ExportOptions& options, const FractalParams& params
     progress.row_done();
     return true;
   };
-  const WorkDoneSink work_done =
-      progress.shown() ? WorkDoneSink([&progress](double share) { progress.work_done(share); })
-                       : WorkDoneSink();
   bool written = map.start(size, exponent_map_texts(params, size, options.fit, shown));
   written = written && render_fresh_exponents(shown, size, fast::worker_thread_count(), take_row,
-                                              kDefaultRowStoreBytes, work_done);
+                                              kDefaultRowStoreBytes, work_done_for(progress));
   written = written && map.finish();
   progress.finish();
-  if (!written) {
-    output.abandon();
-    platform::FileFailure failure = map.failure().value_or(platform::FileFailure{});
-    failure.file = options.exponent_map;
-    return fail(platform::kExportOutput, failure);
-  }
-  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
-  return platform::kExportWritten;
+  return end_output(output, written, map.failure(), options.exponent_map);
 }
 
 // The PNG of an exponent map, coloured pixel by pixel; with program_colour, as the fresh render
@@ -149,14 +161,7 @@ int recolour_exponent_map(const ExportOptions& options, const ExponentColouring&
   }
   written = written && png.finish();
   progress.finish();
-  if (!written) {
-    output.abandon();
-    platform::FileFailure failure = png.failure().value_or(platform::FileFailure{});
-    failure.file = options.output;
-    return fail(platform::kExportOutput, failure);
-  }
-  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
-  return platform::kExportWritten;
+  return end_output(output, written, png.failure(), options.output);
 }
 
 }  // namespace
@@ -207,27 +212,17 @@ int run_export(int argument_count, const char* const* arguments) {
     progress.row_done();
     return true;
   };
-  // The share of the work is worked out only for a bar that shows it.
-  const WorkDoneSink work_done =
-      progress.shown() ? WorkDoneSink([&progress](double share) { progress.work_done(share); })
-                       : WorkDoneSink();
   bool written = png.start(size.width, size.height, png_texts(params, options, shown));
   if (written && options.size) {
     written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row,
-                           kDefaultRowStoreBytes, work_done);
+                           kDefaultRowStoreBytes, work_done_for(progress));
   } else if (written) {
     written = write_picture_file_rows(picture, take_row);
   }
   written = written && png.finish();
   progress.finish();
-  if (!written) {
-    output.abandon();
-    // A render stops only when the writer refused a row, so the writer knows why.
-    platform::FileFailure failure = png.failure().value_or(platform::FileFailure{});
-    failure.file = options.output;
-    return fail(platform::kExportOutput, failure);
-  }
-  if (const auto failure = output.commit()) return fail(platform::kExportOutput, *failure);
-  if (!options.size) tell_if_unfinished(options.job_name, params);
-  return platform::kExportWritten;
+  const int exit_code = end_output(output, written, png.failure(), options.output);
+  if (exit_code == platform::kExportWritten && !options.size)
+    tell_if_unfinished(options.job_name, params);
+  return exit_code;
 }
