@@ -100,6 +100,16 @@ const std::vector<std::string_view>& palette_names() {
   return names;
 }
 
+std::string_view palette_description(std::string_view name) {
+  if (name == "classic") return "the program's own: black to gold stable, black to violet chaotic";
+  if (name == "yellow-blue") return "stable yellow through black at the middle to chaotic blue";
+  if (name == "fire") return "black, red, orange, yellow to white";
+  if (name == "ice") return "black, deep blue, cyan to white";
+  if (name == "viridis") return "perceptually uniform: violet, blue, green to yellow";
+  if (name == "grey") return "black to white";
+  return "";
+}
+
 std::optional<Palette> builtin_palette(std::string_view name) {
   if (std::find(palette_names().begin(), palette_names().end(), name) == palette_names().end()) {
     return std::nullopt;

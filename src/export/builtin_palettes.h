@@ -10,5 +10,8 @@
 // Every built-in name, "classic" first, for --palette list.
 const std::vector<std::string_view>& palette_names();
 
+// A line for --palette list: what the palette looks like.
+std::string_view palette_description(std::string_view name);
+
 // The built-in palette of that name; empty for an unknown name.
 std::optional<Palette> builtin_palette(std::string_view name);

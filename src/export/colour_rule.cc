@@ -48,25 +48,61 @@ double Equalisation::position_of(float exponent) const {
 
 void ExponentSurvey::add_row(std::span<const float> exponents) {
   for (const float exponent : exponents) {
-    if (std::isfinite(exponent)) ++counts_[exponent];  // -0 and +0 are one key
+    if (!std::isfinite(exponent)) continue;
+    low_ = std::min(low_, exponent);
+    high_ = std::max(high_, exponent);
+    if (kind_ == SurveyKind::range_only) continue;
+    pending_.push_back(exponent + 0.0f);  // -0 and +0 are one value
+    if (pending_.size() == kSurveyBufferValues) merge_pending();
   }
 }
 
+void ExponentSurvey::merge_pending() {
+  std::sort(pending_.begin(), pending_.end());
+  std::vector<float> values;
+  std::vector<std::uint64_t> counts;
+  values.reserve(values_.size() + pending_.size());
+  counts.reserve(values_.size() + pending_.size());
+  std::size_t old = 0;
+  const auto add = [&](float value, std::uint64_t count) {
+    if (!values.empty() && values.back() == value) {
+      counts.back() += count;
+    } else {
+      values.push_back(value);
+      counts.push_back(count);
+    }
+  };
+  for (const float value : pending_) {
+    while (old < values_.size() && values_[old] < value) {
+      add(values_[old], counts_[old]);
+      ++old;
+    }
+    add(value, 1);
+  }
+  for (; old < values_.size(); ++old) add(values_[old], counts_[old]);
+  values.shrink_to_fit();
+  counts.shrink_to_fit();
+  values_ = std::move(values);
+  counts_ = std::move(counts);
+  pending_.clear();
+}
+
 std::optional<ExponentRange> ExponentSurvey::default_range() const {
-  if (counts_.empty()) return std::nullopt;
-  const double low = counts_.begin()->first;
-  const double high = counts_.rbegin()->first;
+  if (low_ > high_) return std::nullopt;
+  const double low = low_;
+  const double high = high_;
   if (low == high) return ExponentRange{low - 1.0, high + 1.0};
   return ExponentRange{low, high};
 }
 
-Equalisation ExponentSurvey::finish_equalisation() const {
+Equalisation ExponentSurvey::finish_equalisation() {
+  assert(kind_ == SurveyKind::range_and_equalisation);
+  merge_pending();
   Equalisation equalisation;
-  equalisation.values_.reserve(counts_.size());
+  equalisation.values_ = values_;
   equalisation.at_most_.reserve(counts_.size());
-  for (const auto& [value, count] : counts_) {
+  for (const std::uint64_t count : counts_) {
     equalisation.total_ += count;
-    equalisation.values_.push_back(value);
     equalisation.at_most_.push_back(equalisation.total_);
   }
   return equalisation;

@@ -14,9 +14,9 @@
 //   (L at least 5, or NaN) the background colour is used.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -50,20 +50,33 @@ class Equalisation {
   std::uint64_t total_ = 0;
 };
 
-// Gathers what the rule needs from a picture's exponents, row by row: the default range and
-// the equalisation. Memory: one entry per distinct finite exponent, so at most one per pixel
-// (some 50 bytes an entry while gathering, 12 after finish); a picture of few distinct values,
-// as the table-driven engine tends to give, costs little.
+// Gathers what the rule needs from a picture's exponents, row by row: the default range (the
+// finite minimum and maximum) and, when asked for, the equalisation. The range costs nothing
+// per pixel; the equalisation keeps 12 bytes per distinct finite exponent (so at most per
+// pixel, and little for a picture of few distinct values, as the table-driven engine tends to
+// give) and a buffer of kSurveyBufferValues exponents, merged in sorted runs.
+enum class SurveyKind { range_only, range_and_equalisation };
+inline constexpr std::size_t kSurveyBufferValues = std::size_t{1} << 20;
+
 class ExponentSurvey {
  public:
+  explicit ExponentSurvey(SurveyKind kind = SurveyKind::range_and_equalisation) : kind_(kind) {}
   void add_row(std::span<const float> exponents);
   // The finite minimum and maximum; when they are equal, v, the range is v - 1 to v + 1, so
   // that the picture takes the middle colour. Empty when no exponent is finite.
   std::optional<ExponentRange> default_range() const;
-  Equalisation finish_equalisation() const;
+  // Only of a survey of range_and_equalisation.
+  Equalisation finish_equalisation();
 
  private:
-  std::map<float, std::uint64_t> counts_;
+  void merge_pending();
+
+  SurveyKind kind_;
+  float low_ = INFINITY;
+  float high_ = -INFINITY;
+  std::vector<float> pending_;  // finite exponents not yet merged, -0 as +0
+  std::vector<float> values_;   // distinct, ascending
+  std::vector<std::uint64_t> counts_;
 };
 
 enum class Spread { over_range, equalised };

@@ -4,14 +4,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
-#include "engine/exponent_colour.h"
 #include "engine/fast/thread_count.h"
+#include "export/builtin_palettes.h"
+#include "export/colour_pass.h"
+#include "export/colour_plan.h"
 #include "export/exponent_map.h"
 #include "export/export_options.h"
 #include "export/fresh_render.h"
 #include "export/output_file.h"
+#include "export/palette_files.h"
 #include "export/picture_file_rows.h"
 #include "export/picture_shape.h"
 #include "export/png_texts.h"
@@ -23,6 +28,8 @@
 #include "platform/os/exit_codes.h"
 #include "platform/os/file_failure.h"
 #include "platform/os/file_identity.h"
+#include "platform/os/files.h"
+#include "platform/os/scratch_file.h"
 #include "platform/os/signals.h"
 
 namespace {
@@ -84,15 +91,25 @@ int end_output(OutputFile& output, bool written,
   return platform::kExportWritten;
 }
 
-// How a map's exponent becomes a pixel's colour; the program's own colours unless another is
-// handed in.
-using ExponentColouring = std::function<PixelColour(float exponent)>;
-
-// The colour of the exponent, black where the scan writes no pixel, as the fresh render has it.
-PixelColour program_colour(float exponent) {
-  PixelColour colour;
-  colour_of_exponent(exponent, colour);
-  return colour;
+// Rows that produce hands its sink become the PNG in output, with a progress bar fed the share
+// of the work done; true when every row is written. The writer's failure, if any, is kept.
+using RowProducer = std::function<bool(const RowSink& take_row, const WorkDoneSink& work_done)>;
+bool write_png_rows(OutputFile& output, PictureSize size, const std::vector<PngText>& texts,
+                    const RowProducer& produce,
+                    std::optional<platform::FileFailure>& writer_failure) {
+  PngWriter png(output.file());
+  ProgressBar progress(size.height, platform::run_clock());
+  const RowSink take_row = [&](const std::uint8_t* rgb) {
+    if (!png.write_row(rgb)) return false;
+    progress.row_done();
+    return true;
+  };
+  bool written = png.start(size.width, size.height, texts);
+  written = written && produce(take_row, work_done_for(progress));
+  written = written && png.finish();
+  progress.finish();
+  writer_failure = png.failure();
+  return written;
 }
 
 // The exponents of a fresh render of the job, row by row into an exponent map.
@@ -119,11 +136,64 @@ int write_exponent_map(const ExportOptions& options, const FractalParams& params
   return end_output(output, written, map.failure(), options.exponent_map);
 }
 
-// The PNG of an exponent map, coloured pixel by pixel; with program_colour, as the fresh render
-// colours them.
-int recolour_exponent_map(const ExportOptions& options, const ExponentColouring& colour) {
-  ExponentMapReader map;
-  if (auto failure = map.open_file(options.exponent_map)) {
+// The plan of the colours asked for, or the exit code after saying why there is none.
+std::optional<ColourPlan> find_colour_plan(const ColourRequest& request, int& exit_code) {
+  ColourPlanFound found = ColourPlan::find(request, platform::file_system());
+  if (auto* failure = std::get_if<platform::FileFailure>(&found)) {
+    exit_code = fail(platform::kExportJobFile, *failure);
+    return std::nullopt;
+  }
+  return std::get<ColourPlan>(std::move(found));
+}
+
+// The PNG of rows of exponents already computed (n x n samples a pixel), surveyed first when
+// the colouring needs them all. A failure to read them ends with read_exit_code.
+int colour_computed_rows(ExponentRows& rows, std::uint32_t n, ColourPlan& plan,
+                         std::vector<PngText> texts, const std::string& rows_name,
+                         int read_exit_code, OutputFile& output, const std::string& output_name) {
+  ExponentSurvey survey(plan.survey_kind());
+  if (plan.needs_survey()) {
+    if (auto failure = survey_rows(rows, survey)) {
+      output.abandon();
+      failure->file = rows_name;
+      return fail(read_exit_code, *failure);
+    }
+  }
+  const ExponentColouring colouring = plan.colouring(&survey);
+  for (PngText& text : plan.texts()) texts.push_back(std::move(text));
+  // A few far outliers can leave nearly all of a picture in one colour: say what was used.
+  if (const std::optional<ExponentRange> range = plan.range_from_picture()) {
+    std::fprintf(stderr,
+                 "lyapunov-export: the palette spans the picture's exponents %s to %s; "
+                 "--range LO:HI or --equalize spreads it otherwise\n",
+                 shortest_text(range->low).c_str(), shortest_text(range->high).c_str());
+  }
+  const PictureSize size{rows.width() / n, rows.height() / n};
+  ColourPassEnd end;
+  std::optional<platform::FileFailure> writer_failure;
+  const bool written = write_png_rows(
+      output, size, texts,
+      [&](const RowSink& take_row, const WorkDoneSink&) {
+        end = colour_rows(rows, n, colouring, take_row);
+        return end.completed;
+      },
+      writer_failure);
+  if (end.read_failure) {
+    output.abandon();
+    end.read_failure->file = rows_name;
+    return fail(read_exit_code, *end.read_failure);
+  }
+  return end_output(output, written, writer_failure, output_name);
+}
+
+// The PNG of an exponent map, without computing a step; with the classic palette it is the
+// fresh render's PNG pixel for pixel.
+int recolour_exponent_map(const ExportOptions& options) {
+  int exit_code = 0;
+  std::optional<ColourPlan> plan = find_colour_plan(options.colour, exit_code);
+  if (!plan) return exit_code;
+  MapRows rows(options.exponent_map);
+  if (auto failure = rows.open()) {
     failure->file = options.exponent_map;
     return fail(platform::kExportJobFile, *failure);
   }
@@ -132,36 +202,100 @@ int recolour_exponent_map(const ExportOptions& options, const ExponentColouring&
     return fail(platform::kExportMalformedCommandLine,
                 {options.output, "is the exponent map itself", ""});
   }
-  const PictureSize size = map.size();
   OutputFile output;
   if (const auto failure = output.create(options.output)) {
     return fail(platform::kExportOutput, *failure);
   }
-  PngWriter png(output.file());
-  ProgressBar progress(size.height, platform::run_clock());
-  std::vector<float> exponents(size.width);
-  std::vector<std::uint8_t> rgb(std::size_t{3} * size.width);
-  bool written =
-      png.start(size.width, size.height, recoloured_png_texts(options.exponent_map, map.texts()));
-  for (std::uint32_t y = 0; written && y < size.height; ++y) {
-    if (auto failure = map.read_row(y, exponents.data())) {
-      progress.finish();
-      output.abandon();
-      failure->file = options.exponent_map;
-      return fail(platform::kExportJobFile, *failure);
-    }
-    for (std::uint32_t x = 0; x < size.width; ++x) {
-      const PixelColour pixel = colour(exponents[x]);
-      rgb[3 * std::size_t{x}] = pixel.red;
-      rgb[3 * std::size_t{x} + 1] = pixel.green;
-      rgb[3 * std::size_t{x} + 2] = pixel.blue;
-    }
-    written = png.write_row(rgb.data());
-    progress.row_done();
+  return colour_computed_rows(
+      rows, 1, *plan, recoloured_png_texts(options.exponent_map, rows.map().texts()),
+      options.exponent_map, platform::kExportJobFile, output, options.output);
+}
+
+// --palette list: each built-in palette's name and looks.
+int list_palettes() {
+  for (const std::string_view name : palette_names()) {
+    std::printf("%-12.*s %.*s\n", static_cast<int>(name.size()), name.data(),
+                static_cast<int>(palette_description(name).size()),
+                palette_description(name).data());
   }
-  written = written && png.finish();
-  progress.finish();
-  return end_output(output, written, png.failure(), options.output);
+  return platform::kExportWritten;
+}
+
+// --write-palette: the palette as a .map file, which --palette reads back to the same colours.
+int write_palette_file(const ExportOptions& options) {
+  int exit_code = 0;
+  const std::optional<ColourPlan> plan = find_colour_plan(options.colour, exit_code);
+  if (!plan) return exit_code;
+  const std::optional<std::string> text = write_map(plan->palette());
+  if (!text) {
+    return fail(platform::kExportJobFile,
+                {options.colour.palette,
+                 "is the program's own colouring, not a table of colours to write", ""});
+  }
+  OutputFile output;
+  if (const auto failure = output.create(options.palette_file)) {
+    return fail(platform::kExportOutput, *failure);
+  }
+  const bool written = output.file().write(text->data(), text->size());
+  std::optional<platform::FileFailure> failure;
+  if (!written) failure = platform::failure_of_latest_operation("", "cannot write");
+  return end_output(output, written, failure, options.palette_file);
+}
+
+// A fresh render coloured as asked. When the colouring needs the whole picture's exponents
+// first, they are kept in a scratch file beside the output (4 bytes a sample) and coloured
+// from there once the render is done.
+int render_in_colour(const ExportOptions& options, PictureSize size, const FractalParams& shown,
+                     std::vector<PngText> texts) {
+  int exit_code = 0;
+  std::optional<ColourPlan> plan = find_colour_plan(options.colour, exit_code);
+  if (!plan) return exit_code;
+  OutputFile output;
+  if (const auto failure = output.create(options.output)) {
+    return fail(platform::kExportOutput, *failure);
+  }
+  const unsigned n = options.supersample;
+  if (!plan->needs_survey()) {
+    const ExponentColouring colouring = plan->colouring(nullptr);
+    for (PngText& text : plan->texts()) texts.push_back(std::move(text));
+    std::optional<platform::FileFailure> writer_failure;
+    const bool written = write_png_rows(
+        output, size, texts,
+        [&](const RowSink& take_row, const WorkDoneSink& work_done) {
+          return render_fresh(shown, size, n, fast::worker_thread_count(), take_row,
+                              kDefaultRowStoreBytes, work_done, colouring);
+        },
+        writer_failure);
+    return end_output(output, written, writer_failure, options.output);
+  }
+  platform::ScratchFile scratch;
+  if (auto failure = scratch.create(std::string(platform::directory_part(options.output)))) {
+    output.abandon();
+    return fail(platform::kExportOutput, *failure);
+  }
+  const PictureSize samples{size.width * n, size.height * n};
+  ScratchRows rows(scratch, samples.width);
+  std::optional<platform::FileFailure> scratch_failure;
+  {
+    ProgressBar progress(samples.height, platform::run_clock());
+    const ExponentRowSink keep_row = [&](const float* exponents) {
+      scratch_failure = rows.append(exponents);
+      if (scratch_failure) return false;
+      progress.row_done();
+      return true;
+    };
+    render_fresh_exponents(shown, samples, fast::worker_thread_count(), keep_row,
+                           kDefaultRowStoreBytes, work_done_for(progress));
+    progress.finish();
+  }
+  if (scratch_failure) {
+    output.abandon();
+    scratch_failure->file = "the scratch file beside " + options.output;
+    return fail(platform::kExportOutput, *scratch_failure);
+  }
+  return colour_computed_rows(rows, n, *plan, std::move(texts),
+                              "the scratch file beside " + options.output, platform::kExportOutput,
+                              output, options.output);
 }
 
 }  // namespace
@@ -172,7 +306,17 @@ int run_export(int argument_count, const char* const* arguments) {
   // A suspend stops the export as before, and its time is left out of the time left.
   platform::install_suspend_handlers();
   const ExportOptions& options = *parsed.options;
-  if (options.mode == ExportMode::kRecolour) return recolour_exponent_map(options, program_colour);
+  switch (options.mode) {
+    case ExportMode::kListPalettes:
+      return list_palettes();
+    case ExportMode::kWritePalette:
+      return write_palette_file(options);
+    case ExportMode::kRecolour:
+      return recolour_exponent_map(options);
+    case ExportMode::kPicture:
+    case ExportMode::kExponentMap:
+      break;
+  }
 
   // The job's files as lyapunov finds them, DOS names in another case included.
   JobFileNames names;
@@ -191,38 +335,35 @@ int run_export(int argument_count, const char* const* arguments) {
     return fail(platform::kExportJobFile, load_failure);
   }
   if (options.mode == ExportMode::kExponentMap) return write_exponent_map(options, params);
-  // A fresh render needs only the parameters; the picture file is read only to be exported.
-  PictureFileRows picture;
-  if (!options.size) {
-    if (const auto failure = picture.load(names.picture_file)) {
-      return fail(platform::kExportJobFile, *failure);
-    }
+  // Other colours than the picture file's need a fresh render, at its size unless told.
+  ExportOptions fresh = options;
+  if (!fresh.size && options.colour.asks_for_other_colours()) {
+    fresh.size = PictureSize{kPictureFileWidth, kPictureFileHeight};
   }
-  const PictureSize size =
-      options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
-  const FractalParams shown = shown_job(params, size, options.fit);
+  if (fresh.size) {
+    const FractalParams shown = shown_job(params, *fresh.size, fresh.fit);
+    std::vector<PngText> texts = png_texts(params, fresh, shown);
+    texts.push_back({"source", "job " + options.job_name + ", rendered afresh"});
+    return render_in_colour(fresh, *fresh.size, shown, std::move(texts));
+  }
 
+  // The picture file as it stands.
+  PictureFileRows picture;
+  if (const auto failure = picture.load(names.picture_file)) {
+    return fail(platform::kExportJobFile, *failure);
+  }
+  const PictureSize size{kPictureFileWidth, kPictureFileHeight};
   OutputFile output;
   if (const auto failure = output.create(options.output))
     return fail(platform::kExportOutput, *failure);
-  PngWriter png(output.file());
-  ProgressBar progress(size.height, platform::run_clock());
-  const RowSink take_row = [&](const std::uint8_t* rgb) {
-    if (!png.write_row(rgb)) return false;
-    progress.row_done();
-    return true;
-  };
-  bool written = png.start(size.width, size.height, png_texts(params, options, shown));
-  if (written && options.size) {
-    written = render_fresh(shown, size, options.supersample, fast::worker_thread_count(), take_row,
-                           kDefaultRowStoreBytes, work_done_for(progress));
-  } else if (written) {
-    written = write_picture_file_rows(picture, take_row);
-  }
-  written = written && png.finish();
-  progress.finish();
-  const int exit_code = end_output(output, written, png.failure(), options.output);
-  if (exit_code == platform::kExportWritten && !options.size)
-    tell_if_unfinished(options.job_name, params);
+  std::optional<platform::FileFailure> writer_failure;
+  const bool written = write_png_rows(
+      output, size, png_texts(params, options, params),
+      [&](const RowSink& take_row, const WorkDoneSink&) {
+        return write_picture_file_rows(picture, take_row);
+      },
+      writer_failure);
+  const int exit_code = end_output(output, written, writer_failure, options.output);
+  if (exit_code == platform::kExportWritten) tell_if_unfinished(options.job_name, params);
   return exit_code;
 }

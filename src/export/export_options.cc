@@ -1,6 +1,8 @@
 #include "export/export_options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +20,24 @@ std::optional<std::uint32_t> parse_side(const std::string& digits) {
   }
   if (value < 1 || value > kLargestSide) return std::nullopt;
   return value;
+}
+
+// A whole text as a finite decimal number.
+std::optional<double> parse_number(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // The help names each option's argument as its description does (option_text), and shows
@@ -41,15 +61,42 @@ std::optional<PictureSize> parse_picture_size(const std::string& text) {
   return PictureSize{*width, *height};
 }
 
+ParsedRange parse_exponent_range(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return {std::nullopt, "LO:HI is needed"};
+  const auto low = parse_number(text.substr(0, colon));
+  const auto high = parse_number(text.substr(colon + 1));
+  if (!low) return {std::nullopt, "LO is not a number"};
+  if (!high) return {std::nullopt, "HI is not a number"};
+  if (!(*low < *high)) return {std::nullopt, "LO must be below HI"};
+  if (!std::isfinite(*high - *low)) return {std::nullopt, "HI - LO is too large"};
+  return {ExponentRange{*low, *high}, ""};
+}
+
+std::optional<PixelColour> parse_background(const std::string& text) {
+  const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (digits.size() != 6) return std::nullopt;
+  int level[3] = {};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int digit = hex_digit(digits[i]);
+    if (digit < 0) return std::nullopt;
+    level[i / 2] = level[i / 2] * 16 + digit;
+  }
+  return PixelColour{static_cast<std::uint8_t>(level[0]), static_cast<std::uint8_t>(level[1]),
+                     static_cast<std::uint8_t>(level[2])};
+}
+
 // CLI11 reports a malformed command line by an exception; it ends here, as an exit code.
 ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments) {
   ExportOptions options;
   std::string size_text;
+  std::string range_text;
+  std::string background_text;
   bool stretch = false;
   CLI::App app{
       "Writes a lyapunov job's picture as a PNG file: the picture file as it stands,\n"
-      "or rendered afresh at any size; or writes the exponents of a fresh render as\n"
-      "an OpenEXR exponent map, and makes the PNG of such a map.\n",
+      "or rendered afresh at any size and in any palette; or writes the exponents of\n"
+      "a fresh render as an OpenEXR exponent map, and makes the PNG of such a map.\n",
       "lyapunov-export"};
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "show these options");
@@ -89,12 +136,51 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
       ->needs(size)
       ->excludes(exponents)
       ->option_text("N");
+  CLI::Option* palette = app.add_option("--palette", options.colour.palette,
+                                        "colour with a built-in palette (--palette list\n"
+                                        "names them; default classic, the program's own)\n"
+                                        "or a .map or .gpl palette file; a job without\n"
+                                        "--size is then rendered afresh at 640x480")
+                             ->option_text("NAME|FILE")
+                             ->excludes(exponents);
+  CLI::Option* range = app.add_option("--range", range_text,
+                                      "spread the palette over the exponents LO to HI\n"
+                                      "(default: the picture's finite minimum and\n"
+                                      "maximum)")
+                           ->option_text("LO:HI")
+                           ->excludes(exponents);
+  app.add_flag("--equalize,--equalise", options.colour.equalise,
+               "spread the palette by histogram equalisation, so\n"
+               "that each colour covers about the same area")
+      ->excludes(range)
+      ->excludes(exponents);
+  const CLI::Validator colour_check(
+      [](std::string& text) {
+        return parse_background(text) ? std::string() : "RRGGBB in hexadecimal is needed";
+      },
+      "RRGGBB");
+  app.add_option("--background", background_text,
+                 "the colour of +infinity and NaN exponents, and of\n"
+                 "what the classic palette leaves (default 000000)")
+      ->check(colour_check)
+      ->option_text("RRGGBB")
+      ->excludes(exponents);
+  CLI::Option* write_palette = app.add_option("--write-palette", options.palette_file,
+                                              "write the --palette as a .map FILE, and do\n"
+                                              "nothing else")
+                                   ->option_text("FILE")
+                                   ->needs(palette)
+                                   ->excludes(job)
+                                   ->excludes(from)
+                                   ->excludes(exponents)
+                                   ->excludes(size);
   app.add_option("--output,-o", options.output,
                  "the PNG file to write (default JOB.png, or the\nmap's name with .png for .exr)")
       ->check(CLI::Validator(
           [](std::string& text) { return text.empty() ? "a file name is needed" : ""; }, "FILE"))
       ->option_text("FILE")
-      ->excludes(exponents);
+      ->excludes(exponents)
+      ->excludes(write_palette);
   app.set_version_flag("--version", std::string("lyapunov-export ") + kLyapunovVersion,
                        "show the program's name and version");
   try {
@@ -105,6 +191,20 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
     std::fprintf(stderr, "lyapunov-export: %s\nRun lyapunov-export --help for the options.\n",
                  error.what());
     return {std::nullopt, platform::kExportMalformedCommandLine};
+  }
+  if (options.colour.palette == "list") {
+    options.mode = ExportMode::kListPalettes;
+    return {std::move(options), 0};
+  }
+  if (write_palette->count() != 0) {
+    if (options.palette_file.empty()) {
+      std::fprintf(stderr,
+                   "lyapunov-export: --write-palette needs a file name\nRun lyapunov-export "
+                   "--help for the options.\n");
+      return {std::nullopt, platform::kExportMalformedCommandLine};
+    }
+    options.mode = ExportMode::kWritePalette;
+    return {std::move(options), 0};
   }
   if (options.job_name.empty() && from->count() == 0) {
     std::fprintf(
@@ -120,6 +220,27 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
                  "lyapunov-export: the exponent map needs a file name\nRun lyapunov-export "
                  "--help for the options.\n");
     return {std::nullopt, platform::kExportMalformedCommandLine};
+  }
+  if (range->count() != 0) {
+    const ParsedRange parsed = parse_exponent_range(range_text);
+    if (!parsed.range) {
+      // A range that cannot be used is bad input, as a bad palette file is.
+      std::fprintf(stderr, "lyapunov-export: --range %s: %s\n", range_text.c_str(),
+                   parsed.fault.c_str());
+      return {std::nullopt, platform::kExportJobFile};
+    }
+    options.colour.range = parsed.range;
+  }
+  if (options.colour.palette == "classic" && (options.colour.range || options.colour.equalise)) {
+    std::fprintf(stderr,
+                 "lyapunov-export: the classic palette colours each exponent as the program "
+                 "does, without a range: --range and --equalize need another --palette\n"
+                 "Run lyapunov-export --help for the options.\n");
+    return {std::nullopt, platform::kExportMalformedCommandLine};
+  }
+  if (!background_text.empty()) {
+    options.colour.background = *parse_background(background_text);
+    options.colour.background_given = true;
   }
   if (!size_text.empty()) options.size = parse_picture_size(size_text);
   if (stretch) options.fit = PictureFit::kStretch;

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/exponent_colour.h"
+#include "export/colour_rule.h"
+
 inline constexpr std::uint32_t kLargestSide = 65535;
 inline constexpr unsigned kLargestSupersample = 8;
 
@@ -17,8 +20,24 @@ struct PictureSize {
 // the job's rectangle, or with the job's rectangle stretched to the picture's shape.
 enum class PictureFit { kKeepShape, kStretch };
 
-// What the export makes: a PNG of the job, an exponent map of the job, or a PNG of a map.
-enum class ExportMode { kPicture, kExponentMap, kRecolour };
+// What the export makes: a PNG of the job, an exponent map of the job, a PNG of a map, the
+// list of palettes, or a palette file.
+enum class ExportMode { kPicture, kExponentMap, kRecolour, kListPalettes, kWritePalette };
+
+// The colours asked for (colour_rule.h): a built-in palette's name or a palette file, its
+// range (the picture's finite minimum and maximum when absent) or equalisation, and the colour
+// of +infinity and NaN.
+struct ColourRequest {
+  std::string palette = "classic";
+  std::optional<ExponentRange> range;
+  bool equalise = false;
+  PixelColour background{};
+  bool background_given = false;
+  // Whether the picture file's own colours will not do.
+  bool asks_for_other_colours() const {
+    return palette != "classic" || range || equalise || background_given;
+  }
+};
 
 struct ExportOptions {
   ExportMode mode = ExportMode::kPicture;
@@ -29,6 +48,8 @@ struct ExportOptions {
   std::optional<PictureSize> size;
   unsigned supersample = 1;  // samples per pixel along each axis
   PictureFit fit = PictureFit::kKeepShape;
+  ColourRequest colour;
+  std::string palette_file;  // kWritePalette: the .map file to write
   std::string output;  // the PNG: the job name (the map's, .exr left off) + ".png" unless given
 };
 
@@ -43,3 +64,14 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
 
 // WIDTHxHEIGHT with each side 1 to 65535 in plain decimal digits.
 std::optional<PictureSize> parse_picture_size(const std::string& text);
+
+// LO:HI, two finite decimal numbers with LO below HI; otherwise what is wrong with it, a text
+// that names the field ("LO is not a number").
+struct ParsedRange {
+  std::optional<ExponentRange> range;
+  std::string fault;
+};
+ParsedRange parse_exponent_range(const std::string& text);
+
+// RRGGBB in hexadecimal digits, with or without a leading #.
+std::optional<PixelColour> parse_background(const std::string& text);

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "engine/exponent.h"
-#include "engine/exponent_colour.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
 #include "engine/fast/work_tally.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
+#include "export/exponent_colouring.h"
 #include "export/render_work.h"
 
 namespace {
@@ -44,10 +44,12 @@ class FreshRenderer {
   // The finished rows waiting for the writer take about row_store_bytes, whatever the width,
   // so memory stays bounded.
   FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample, RowKind kind,
-                fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples)
+                fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples,
+                ExponentColouring colouring = program_colour)
       : size_(size),
         n_(supersample),
         kind_(kind),
+        colouring_(std::move(colouring)),
         job_(std::move(job)),
         steps_(scan_steps_for_size(params, size.width * supersample, size.height * supersample)) {
     const std::uint32_t by_width = (size.width + kPiecesPerRowAtLeast - 1) / kPiecesPerRowAtLeast;
@@ -178,32 +180,16 @@ class FreshRenderer {
       std::memcpy(slot.exponents.data() + first, exponents, sizeof(float) * count);
       return true;
     }
-    std::uint8_t* rgb = slot.rgb.data();
-    const std::uint32_t samples = n_ * n_;
-    for (std::uint32_t p = 0; p < count; ++p) {
-      std::uint32_t red = 0, green = 0, blue = 0;
-      for (std::uint32_t j = 0; j < n_; ++j) {
-        for (std::uint32_t i = 0; i < n_; ++i) {
-          PixelColour colour;  // black where the scan writes no pixel
-          colour_of_exponent(exponents[j * samples_per_sub_row + p * n_ + i], colour);
-          red += colour.red;
-          green += colour.green;
-          blue += colour.blue;
-        }
-      }
-      std::uint8_t* pixel = rgb + 3 * std::size_t{first + p};
-      // The mean rounded to the nearest level, so that equal samples give their own colour.
-      pixel[0] = static_cast<std::uint8_t>((red + samples / 2) / samples);
-      pixel[1] = static_cast<std::uint8_t>((green + samples / 2) / samples);
-      pixel[2] = static_cast<std::uint8_t>((blue + samples / 2) / samples);
-    }
+    mean_colours(exponents, samples_per_sub_row, count, n_, colouring_,
+                 slot.rgb.data() + 3 * std::size_t{first});
     return true;
   }
 
   const PictureSize size_;
   const std::uint32_t n_;
   const RowKind kind_;
-  fast::FastJob job_;  // its stop is stopping_
+  const ExponentColouring colouring_;  // kColours
+  fast::FastJob job_;                  // its stop is stopping_
   const ScanSteps steps_;
   std::uint32_t piece_width_ = 1;
   std::uint32_t pieces_per_row_ = 1;
@@ -228,12 +214,12 @@ RenderWork::SampleRows sample_rows_for(const WorkDoneSink& work_done) {
 
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
                   unsigned threads, const RowSink& take_row, std::size_t row_store_bytes,
-                  const WorkDoneSink& work_done) {
+                  const WorkDoneSink& work_done, const ExponentColouring& colouring) {
   const auto table = std::make_unique<LogTable>();
   build_log_table(*table);
   FreshRenderer renderer(params, size, supersample, RowKind::kColours,
                          fast::make_fast_job(exponent_settings_for(params), *table),
-                         row_store_bytes, sample_rows_for(work_done));
+                         row_store_bytes, sample_rows_for(work_done), colouring);
   return renderer.run(
       threads, [&](const FreshRenderer::Slot& slot) { return take_row(slot.rgb.data()); },
       work_done);

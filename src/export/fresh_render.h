@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "export/exponent_colouring.h"
 #include "export/export_options.h"
 #include "record/fractal_params.h"
 
@@ -17,9 +18,10 @@ using ExponentRowSink = std::function<bool(const float* exponents)>;
 // (work_estimate.h), when that can be told.
 using WorkDoneSink = std::function<void(double share)>;
 
-// Pixel (x, y) is the mean colour of the supersample x supersample samples (N x + i, N y + j)
-// of the same rectangle at N times the size, black where the scan would write no pixel; with
-// N = 1 it is the scan's own pixel at width x height. Calls take_row on the calling thread.
+// Pixel (x, y) is the mean colour (mean_colours) of the supersample x supersample samples
+// (N x + i, N y + j) of the same rectangle at N times the size, each coloured by colouring (by
+// default the program's own colours, black where the scan would write no pixel); with N = 1 and
+// those colours it is the scan's own pixel at width x height. Calls take_row on the calling thread.
 // Builds its own log table.
 // Returns false when take_row stopped it. At most about row_store_bytes of finished rows wait
 // for take_row (never fewer than two rows).
@@ -27,7 +29,8 @@ inline constexpr std::size_t kDefaultRowStoreBytes = std::size_t{16} << 20;
 bool render_fresh(const FractalParams& params, PictureSize size, unsigned supersample,
                   unsigned threads, const RowSink& take_row,
                   std::size_t row_store_bytes = kDefaultRowStoreBytes,
-                  const WorkDoneSink& work_done = {});
+                  const WorkDoneSink& work_done = {},
+                  const ExponentColouring& colouring = program_colour);
 
 // The exponents of the pixels render_fresh would colour with supersample 1, row by row, with
 // the same bound on the rows that wait.

@@ -179,6 +179,33 @@ TEST(Equalisation, PositionIsTheFractionOfFiniteExponentsAtMostIt) {
   }
 }
 
+// More exponents than the survey buffers are merged in several sorted runs, with values that
+// come back in later runs, and count as they would in one.
+TEST(Equalisation, ASurveyLargerThanItsBufferCountsEveryExponentOnce) {
+  std::vector<float> values;
+  std::uint32_t state = 12345;
+  for (std::size_t k = 0; k < 2 * kSurveyBufferValues + 777; ++k) {
+    state = state * 1664525u + 1013904223u;
+    values.push_back(static_cast<float>(state >> 12) / 256.0f - 2048.0f);  // about 1 in 4 repeat
+  }
+  ExponentSurvey survey;
+  for (std::size_t start = 0; start < values.size(); start += 4096) {
+    survey.add_row(std::span<const float>(values).subspan(
+        start, std::min<std::size_t>(4096, values.size() - start)));
+  }
+  const Equalisation equalisation = survey.finish_equalisation();
+  std::vector<float> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(equalisation.finite_count(), sorted.size());
+  for (std::size_t k = 0; k < values.size(); k += 9973) {
+    const auto at_most = std::upper_bound(sorted.begin(), sorted.end(), values[k]) - sorted.begin();
+    EXPECT_EQ(equalisation.position_of(values[k]),
+              static_cast<double>(at_most) / static_cast<double>(sorted.size()));
+  }
+  EXPECT_EQ(survey.default_range()->low, double{sorted.front()});
+  EXPECT_EQ(survey.default_range()->high, double{sorted.back()});
+}
+
 TEST(Equalisation, SpreadsThePictureEvenlyOverTheColourBands) {
   // Each of the 8 bands of positions holds an eighth of the finite exponents, give or take
   // the largest group of equal exponents (300 here) and 1 for the band's rounding; the skewed
