@@ -1,6 +1,7 @@
 #include "export/colour_rule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -38,53 +39,32 @@ double position_in_range(ExponentRange range, float exponent) {
   return std::clamp(t, 0.0, 1.0);
 }
 
+std::uint32_t equalisation_bin(float finite_exponent) {
+  const auto bits = std::bit_cast<std::uint32_t>(finite_exponent + 0.0f);  // -0 as +0
+  const std::uint32_t ordered = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+  return ordered >> (32 - kEqualisationBinBits);
+}
+
 double Equalisation::position_of(float exponent) const {
-  if (total_ == 0 || std::isnan(exponent)) return 0.0;
-  const auto after = std::upper_bound(values_.begin(), values_.end(), exponent);
-  if (after == values_.begin()) return 0.0;
-  const std::uint64_t at_most = at_most_[static_cast<std::size_t>(after - values_.begin()) - 1];
-  return static_cast<double>(at_most) / static_cast<double>(total_);
+  if (total_ == 0 || std::isnan(exponent) || exponent == -INFINITY) return 0.0;
+  if (exponent == INFINITY) return 1.0;
+  return static_cast<double>(at_most_[equalisation_bin(exponent)]) / static_cast<double>(total_);
+}
+
+ExponentSurvey::ExponentSurvey(SurveyKind kind) {
+  if (kind == SurveyKind::range_and_equalisation) {
+    bin_counts_.assign(std::size_t{1} << kEqualisationBinBits, 0);
+  }
 }
 
 void ExponentSurvey::add_row(std::span<const float> exponents) {
+  const bool counting = !bin_counts_.empty();
   for (const float exponent : exponents) {
     if (!std::isfinite(exponent)) continue;
     low_ = std::min(low_, exponent);
     high_ = std::max(high_, exponent);
-    if (kind_ == SurveyKind::range_only) continue;
-    pending_.push_back(exponent + 0.0f);  // -0 and +0 are one value
-    if (pending_.size() == kSurveyBufferValues) merge_pending();
+    if (counting) ++bin_counts_[equalisation_bin(exponent)];
   }
-}
-
-void ExponentSurvey::merge_pending() {
-  std::sort(pending_.begin(), pending_.end());
-  std::vector<float> values;
-  std::vector<std::uint64_t> counts;
-  values.reserve(values_.size() + pending_.size());
-  counts.reserve(values_.size() + pending_.size());
-  std::size_t old = 0;
-  const auto add = [&](float value, std::uint64_t count) {
-    if (!values.empty() && values.back() == value) {
-      counts.back() += count;
-    } else {
-      values.push_back(value);
-      counts.push_back(count);
-    }
-  };
-  for (const float value : pending_) {
-    while (old < values_.size() && values_[old] < value) {
-      add(values_[old], counts_[old]);
-      ++old;
-    }
-    add(value, 1);
-  }
-  for (; old < values_.size(); ++old) add(values_[old], counts_[old]);
-  values.shrink_to_fit();
-  counts.shrink_to_fit();
-  values_ = std::move(values);
-  counts_ = std::move(counts);
-  pending_.clear();
 }
 
 std::optional<ExponentRange> ExponentSurvey::default_range() const {
@@ -96,15 +76,13 @@ std::optional<ExponentRange> ExponentSurvey::default_range() const {
 }
 
 Equalisation ExponentSurvey::finish_equalisation() {
-  assert(kind_ == SurveyKind::range_and_equalisation);
-  merge_pending();
+  assert(!bin_counts_.empty());
   Equalisation equalisation;
-  equalisation.values_ = values_;
-  equalisation.at_most_.reserve(counts_.size());
-  for (const std::uint64_t count : counts_) {
+  for (std::uint64_t& count : bin_counts_) {
     equalisation.total_ += count;
-    equalisation.at_most_.push_back(equalisation.total_);
+    count = equalisation.total_;
   }
+  equalisation.at_most_ = std::move(bin_counts_);
   return equalisation;
 }
 

@@ -4,8 +4,12 @@
 //   A palette of N colours C[0] .. C[N-1] is spread over a range LO < HI.
 //   - An exponent that is +infinity or NaN takes the background colour (black unless set).
 //   - Otherwise t = (L - LO) / (HI - LO), clamped to [0, 1]; -infinity gives t = 0.
-//     With equalisation, t is instead the fraction of the picture's finite exponents that are
-//     at most L (0 for -infinity).
+//     With equalisation, t is instead the fraction of the picture's finite exponents whose bin
+//     is at most L's bin (0 for -infinity). Exponents are counted in 2^20 bins: two finite
+//     exponents share a bin when they have the same sign, the same binary exponent and the same
+//     first 11 bits of fraction (-0 counts as +0), so a bin is at most 2^-11 of its values wide
+//     and the bins are in the order of their values. (The ordered 32-bit key of the float,
+//     bits | 2^31 for a positive one and ~bits for a negative one, shifted right by 12.)
 //   - p = t * (N - 1); i = floor(p); f = p - i. When i = N - 1 the colour is C[N-1]; otherwise
 //     each channel is a + f * (b - a), with a and b that channel of C[i] and C[i+1], rounded to
 //     the nearest integer, halves upward (away from zero; every channel is at least 0).
@@ -35,48 +39,42 @@ PixelColour colour_at_position(const Palette& palette, double t);
 // The position of an exponent in a range by the rule above: 0 to 1 for anything but NaN.
 double position_in_range(ExponentRange range, float exponent);
 
-// The picture's finite exponents in order with the count of each, for equalisation.
+// How many of the picture's finite exponents lie in each bin and below, for equalisation:
+// 8 MiB, whatever the picture's size.
+inline constexpr unsigned kEqualisationBinBits = 20;
+std::uint32_t equalisation_bin(float finite_exponent);
+
 class Equalisation {
  public:
-  // The fraction of the finite exponents that are at most exponent: 0 to 1 (0 for NaN, and
-  // 0 when there are none).
+  // The fraction of the finite exponents whose bin is at most the exponent's: 0 to 1 (0 for
+  // NaN and -infinity, 1 for +infinity, and 0 when there are none).
   double position_of(float exponent) const;
   std::uint64_t finite_count() const { return total_; }
 
  private:
   friend class ExponentSurvey;
-  std::vector<float> values_;           // distinct, ascending
-  std::vector<std::uint64_t> at_most_;  // at_most_[k]: how many are <= values_[k]
+  std::vector<std::uint64_t> at_most_;  // at_most_[bin]: how many lie in that bin or below
   std::uint64_t total_ = 0;
 };
 
 // Gathers what the rule needs from a picture's exponents, row by row: the default range (the
-// finite minimum and maximum) and, when asked for, the equalisation. The range costs nothing
-// per pixel; the equalisation keeps 12 bytes per distinct finite exponent (so at most per
-// pixel, and little for a picture of few distinct values, as the table-driven engine tends to
-// give) and a buffer of kSurveyBufferValues exponents, merged in sorted runs.
+// finite minimum and maximum) and, when asked for, the equalisation's counts.
 enum class SurveyKind { range_only, range_and_equalisation };
-inline constexpr std::size_t kSurveyBufferValues = std::size_t{1} << 20;
 
 class ExponentSurvey {
  public:
-  explicit ExponentSurvey(SurveyKind kind = SurveyKind::range_and_equalisation) : kind_(kind) {}
+  explicit ExponentSurvey(SurveyKind kind = SurveyKind::range_and_equalisation);
   void add_row(std::span<const float> exponents);
   // The finite minimum and maximum; when they are equal, v, the range is v - 1 to v + 1, so
   // that the picture takes the middle colour. Empty when no exponent is finite.
   std::optional<ExponentRange> default_range() const;
-  // Only of a survey of range_and_equalisation.
+  // Only of a survey of range_and_equalisation, once.
   Equalisation finish_equalisation();
 
  private:
-  void merge_pending();
-
-  SurveyKind kind_;
   float low_ = INFINITY;
   float high_ = -INFINITY;
-  std::vector<float> pending_;  // finite exponents not yet merged, -0 as +0
-  std::vector<float> values_;   // distinct, ascending
-  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint64_t> bin_counts_;  // empty for range_only
 };
 
 enum class Spread { over_range, equalised };

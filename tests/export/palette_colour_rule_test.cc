@@ -138,6 +138,15 @@ TEST(ColourRule, ClassicIsTheProgramsOwnMapWhateverTheRange) {
   }
 }
 
+// An exponent's bin as its value with the significand cut to its first 12 bits, toward zero:
+// exponents of one bin give one value, and the values keep the bins' order.
+double binned(float exponent) {
+  int binary_exponent = 0;
+  const double significand = std::frexp(std::fabs(double{exponent}), &binary_exponent);
+  const double cut = std::ldexp(std::floor(significand * 4096.0) / 4096.0, binary_exponent);
+  return exponent < 0 ? -cut : cut;
+}
+
 // A varied picture: a skewed spread of values, a block of ties, and what is not finite.
 std::vector<float> varied_exponents() {
   std::vector<float> values;
@@ -172,38 +181,48 @@ TEST(Equalisation, PositionIsTheFractionOfFiniteExponentsAtMostIt) {
   for (const float query : queries) {
     if (std::isnan(query)) continue;
     std::size_t at_most = 0;
-    for (const float v : finite) at_most += v <= query ? 1 : 0;
+    for (const float v : finite) at_most += binned(v) <= binned(query) ? 1u : 0u;
     EXPECT_EQ(equalisation.position_of(query),
               static_cast<double>(at_most) / static_cast<double>(finite.size()))
         << query;
   }
 }
 
-// More exponents than the survey buffers are merged in several sorted runs, with values that
-// come back in later runs, and count as they would in one.
-TEST(Equalisation, ASurveyLargerThanItsBufferCountsEveryExponentOnce) {
-  std::vector<float> values;
-  std::uint32_t state = 12345;
-  for (std::size_t k = 0; k < 2 * kSurveyBufferValues + 777; ++k) {
-    state = state * 1664525u + 1013904223u;
-    values.push_back(static_cast<float>(state >> 12) / 256.0f - 2048.0f);  // about 1 in 4 repeat
+// A bin is the exponents of one sign, binary exponent and first 11 bits of fraction: neighbours
+// within 2^-11 of a value share its position, and the bins keep the values' order across signs
+// and binades.
+TEST(Equalisation, ExponentsShareAPositionOnlyWithinTheirBin) {
+  struct Case {
+    float lower, upper;
+    bool same_bin;
+  };
+  const Case cases[] = {
+      {1.0f, std::nextafter(1.0f, 2.0f), true},
+      {1.0f, 1.0f + 0x1p-11f - 0x1p-23f, true},
+      {1.0f, 1.0f + 0x1p-11f, false},
+      {-1.0f - 0x1p-11f + 0x1p-23f, -1.0f, true},
+      {-1.0f - 0x1p-11f, -1.0f, false},
+      {std::nextafter(1.0f, 0.0f), 1.0f, false},  // another binade
+      {-0.0f, 0.0f, true},
+      {-0x1p-30f, 0.0f, false},
+      {0.0f, 0x1p-30f, false},
+      {-4.0f, 6.0f, false},
+  };
+  for (const Case& c : cases) {
+    ExponentSurvey survey;
+    const std::vector<float> row = {c.lower, c.upper, -5.0f, 7.0f};
+    survey.add_row(row);
+    const Equalisation equalisation = survey.finish_equalisation();
+    const double lower = equalisation.position_of(c.lower);
+    const double upper = equalisation.position_of(c.upper);
+    if (c.same_bin) {
+      EXPECT_EQ(lower, upper) << c.lower << " " << c.upper;
+      EXPECT_EQ(upper, 0.75) << c.lower << " " << c.upper;
+    } else {
+      EXPECT_EQ(lower, 0.5) << c.lower;
+      EXPECT_EQ(upper, 0.75) << c.upper;
+    }
   }
-  ExponentSurvey survey;
-  for (std::size_t start = 0; start < values.size(); start += 4096) {
-    survey.add_row(std::span<const float>(values).subspan(
-        start, std::min<std::size_t>(4096, values.size() - start)));
-  }
-  const Equalisation equalisation = survey.finish_equalisation();
-  std::vector<float> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  ASSERT_EQ(equalisation.finite_count(), sorted.size());
-  for (std::size_t k = 0; k < values.size(); k += 9973) {
-    const auto at_most = std::upper_bound(sorted.begin(), sorted.end(), values[k]) - sorted.begin();
-    EXPECT_EQ(equalisation.position_of(values[k]),
-              static_cast<double>(at_most) / static_cast<double>(sorted.size()));
-  }
-  EXPECT_EQ(survey.default_range()->low, double{sorted.front()});
-  EXPECT_EQ(survey.default_range()->high, double{sorted.back()});
 }
 
 TEST(Equalisation, SpreadsThePictureEvenlyOverTheColourBands) {
