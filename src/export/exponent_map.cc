@@ -4,12 +4,8 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
-#include <ImfInputFile.h>
 #include <ImfOutputFile.h>
-#include <ImfStandardAttributes.h>
-#include <ImfStdIO.h>
 #include <ImfStringAttribute.h>
-#include <ImfVersion.h>
 #include <openexr.h>
 
 #include <algorithm>
@@ -21,7 +17,7 @@
 
 namespace {
 
-// OpenEXR reports by exceptions; they end in this file, as failures.
+// OpenEXR's texts of its failures, as the reason of one.
 std::string first_line(const char* text) {
   std::string line(text);
   line.erase(std::find(line.begin(), line.end(), '\n'), line.end());
@@ -60,89 +56,56 @@ class FileStream : public Imf::OStream {
   platform::FileFailure failure_;
 };
 
-// A map held in memory, for the fuzzer and for any caller that has read the file.
-class MemoryStream : public Imf::IStream {
- public:
-  MemoryStream(const char* data, std::size_t size_bytes)
-      : Imf::IStream("exponent map"), data_(data), size_(size_bytes) {}
-  bool read(char c[], int n) override {
-    const auto count = static_cast<std::size_t>(n);
-    if (n < 0 || count > size_ - position_) throw std::runtime_error("ends early");
-    std::memcpy(c, data_ + position_, count);
-    position_ += count;
-    return position_ < size_;
-  }
-  std::uint64_t tellg() override { return position_; }
-  void seekg(std::uint64_t position) override {
-    if (position > size_) throw std::runtime_error("ends early");
-    position_ = position;
-  }
-  void clear() override {}
+// The reader goes through OpenEXR's C core alone. The core checks what a header states against
+// the file as it parses it, and the reader checks every chunk against the file before it
+// decodes it; OpenEXR's C++ reader allocates what a header states first (an attribute's stated
+// size, say), so that a file of a few bytes could make it ask for gigabytes.
 
- private:
-  const char* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+// The most a chunk's rows may take decoded, every channel of them: the map's one channel at the
+// largest width in OpenEXR's tallest chunks (256 rows) just fits.
+constexpr std::uint64_t kLargestChunkBytes = std::uint64_t{64} << 20;
+static_assert(std::uint64_t{256} * kLargestSide * sizeof(float) <= kLargestChunkBytes);
 
-// OpenEXR's C++ reader allocates what a header states before it reads it (an attribute's
-// stated size, row offsets for the whole data window), so that a file of a few bytes can make
-// it ask for gigabytes. Its C core checks every size against the file first: the header goes
-// through the core, and only a single-part scanline file of a map's size goes on to the C++
-// reader.
-struct MemoryBytes {
-  const char* data;
-  std::size_t size_bytes;
+// What the core reads from: a file it opens itself, or bytes in memory; and the text of its
+// latest failure, which its error handler keeps.
+struct CoreInput {
+  const char* data = nullptr;
+  bool in_memory = false;
+  std::uint64_t size_bytes = 0;
+  std::string latest_error;
 };
 
 std::int64_t read_memory(exr_const_context_t, void* user_data, void* buffer, std::uint64_t count,
                          std::uint64_t offset, exr_stream_error_func_ptr_t) {
-  const auto* memory = static_cast<const MemoryBytes*>(user_data);
-  if (offset >= memory->size_bytes) return 0;
-  const std::uint64_t available = std::min<std::uint64_t>(count, memory->size_bytes - offset);
-  std::memcpy(buffer, memory->data + offset, available);
+  const auto* input = static_cast<const CoreInput*>(user_data);
+  if (offset >= input->size_bytes) return 0;
+  const std::uint64_t available = std::min<std::uint64_t>(count, input->size_bytes - offset);
+  std::memcpy(buffer, input->data + offset, available);
   return static_cast<std::int64_t>(available);
 }
 
 std::int64_t memory_size(exr_const_context_t, void* user_data) {
-  return static_cast<std::int64_t>(static_cast<const MemoryBytes*>(user_data)->size_bytes);
+  return static_cast<std::int64_t>(static_cast<const CoreInput*>(user_data)->size_bytes);
 }
 
-void keep_quiet(exr_const_context_t, exr_result_t, const char*) {}
+void keep_latest_error(exr_const_context_t context, exr_result_t, const char* message) {
+  void* user_data = nullptr;
+  if (exr_get_user_data(context, &user_data) == EXR_ERR_SUCCESS && user_data != nullptr &&
+      message != nullptr) {
+    static_cast<CoreInput*>(user_data)->latest_error = first_line(message);
+  }
+}
 
-std::optional<platform::FileFailure> check_with_core(const std::string& path,
-                                                     const MemoryBytes* memory) {
-  exr_context_initializer_t initializer = EXR_DEFAULT_CONTEXT_INITIALIZER;
-  initializer.error_handler_fn = keep_quiet;
-  if (memory != nullptr) {
-    initializer.user_data = const_cast<MemoryBytes*>(memory);
-    initializer.read_fn = read_memory;
-    initializer.size_fn = memory_size;
-  }
-  exr_context_t context = nullptr;
-  const exr_result_t started =
-      exr_start_read(&context, memory != nullptr ? "exponent map" : path.c_str(), &initializer);
-  std::optional<platform::FileFailure> failure;
-  int parts = 0;
-  exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
-  exr_attr_box2i_t window{};
-  if (started != EXR_ERR_SUCCESS) {
-    failure = platform::FileFailure{"", "is a damaged OpenEXR file",
-                                    exr_get_default_error_message(started)};
-  } else if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts != 1 ||
-             exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS ||
-             storage != EXR_STORAGE_SCANLINE) {
-    failure = platform::FileFailure{"", "is not an exponent map",
-                                    "it is not a single-part scanline OpenEXR file"};
-  } else if (exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS || window.min.x != 0 ||
-             window.min.y != 0 || window.max.x < 0 || window.max.y < 0 ||
-             window.max.x >= static_cast<std::int32_t>(kLargestSide) ||
-             window.max.y >= static_cast<std::int32_t>(kLargestSide)) {
-    failure = platform::FileFailure{"", "is not an exponent map",
-                                    "its data window is not 1 to 65535 pixels each way from 0,0"};
-  }
-  if (context != nullptr) exr_finish(&context);
-  return failure;
+bool has_exr_magic(const char* bytes) {
+  return static_cast<unsigned char>(bytes[0]) == 0x76 &&
+         static_cast<unsigned char>(bytes[1]) == 0x2f &&
+         static_cast<unsigned char>(bytes[2]) == 0x31 &&
+         static_cast<unsigned char>(bytes[3]) == 0x01;
+}
+
+std::string text_of(const exr_attr_string_t& text) {
+  if (text.str == nullptr || text.length <= 0) return "";
+  return std::string(text.str, static_cast<std::size_t>(text.length));
 }
 
 std::string size_text(PictureSize size) {
@@ -227,77 +190,188 @@ bool ExponentMapWriter::finish() {
 
 class ExponentMapReader::Impl {
  public:
-  std::unique_ptr<Imf::IStream> stream;
-  std::unique_ptr<Imf::InputFile> input;
-  std::vector<float> row;
+  ~Impl() {
+    if (decoder_started) exr_decoding_destroy(context, &decoder);
+    if (context != nullptr) exr_finish(&context);
+  }
+  // The core's text of a failure: the handler's, or else the code's.
+  std::string reason(exr_result_t result) const {
+    return input.latest_error.empty() ? exr_get_default_error_message(result) : input.latest_error;
+  }
+  std::optional<platform::FileFailure> decode_chunk_of(std::uint32_t y, PictureSize size);
+
+  CoreInput input;
+  exr_context_t context = nullptr;
+  std::int32_t lines_per_chunk = 0;
+  exr_decode_pipeline_t decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+  bool decoder_started = false;
+  // The latest chunk decoded: its rows of channel L, so that each chunk is decoded once.
+  std::vector<float> chunk;
+  std::uint32_t chunk_first_row = 0;
+  std::uint32_t chunk_rows = 0;
 };
+
+std::optional<platform::FileFailure> ExponentMapReader::Impl::decode_chunk_of(std::uint32_t y,
+                                                                              PictureSize size) {
+  const std::string damaged = "is damaged at row " + std::to_string(y);
+  chunk_rows = 0;
+  input.latest_error.clear();
+  exr_chunk_info_t info{};
+  exr_result_t result = exr_read_scanline_chunk_info(context, 0, static_cast<int>(y), &info);
+  if (result != EXR_ERR_SUCCESS) return platform::FileFailure{"", damaged, reason(result)};
+  if (info.start_y < 0 || static_cast<std::uint32_t>(info.start_y) > y || info.height < 1 ||
+      info.height > lines_per_chunk ||
+      y - static_cast<std::uint32_t>(info.start_y) >= static_cast<std::uint32_t>(info.height) ||
+      info.width < 0 || static_cast<std::uint32_t>(info.width) != size.width) {
+    return platform::FileFailure{"", damaged, "its chunk does not hold the row"};
+  }
+  if (info.data_offset > input.size_bytes ||
+      info.packed_size > input.size_bytes - info.data_offset) {
+    return platform::FileFailure{"", damaged, "its chunk runs past the end of the file"};
+  }
+  if (info.unpacked_size > kLargestChunkBytes) {
+    return platform::FileFailure{"", damaged, "its chunk is larger than its rows"};
+  }
+  chunk.resize(std::size_t{size.width} * static_cast<std::uint32_t>(info.height));
+  result = decoder_started ? exr_decoding_update(context, 0, &info, &decoder)
+                           : exr_decoding_initialize(context, 0, &info, &decoder);
+  if (result != EXR_ERR_SUCCESS) return platform::FileFailure{"", damaged, reason(result)};
+  decoder_started = true;
+  // Channel L into the chunk's rows; any other channel is decoded but kept nowhere.
+  for (int i = 0; i < decoder.channel_count; ++i) {
+    exr_coding_channel_info_t& channel = decoder.channels[i];
+    if (channel.channel_name != nullptr && std::strcmp(channel.channel_name, kMapChannel) == 0) {
+      channel.decode_to_ptr = reinterpret_cast<std::uint8_t*>(chunk.data());
+      channel.user_pixel_stride = sizeof(float);
+      channel.user_line_stride = static_cast<std::int32_t>(sizeof(float) * size.width);
+      channel.user_bytes_per_element = sizeof(float);
+      channel.user_data_type = EXR_PIXEL_FLOAT;
+    } else {
+      channel.decode_to_ptr = nullptr;
+    }
+  }
+  result = exr_decoding_choose_default_routines(context, 0, &decoder);
+  if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context, 0, &decoder);
+  if (result != EXR_ERR_SUCCESS) return platform::FileFailure{"", damaged, reason(result)};
+  chunk_first_row = static_cast<std::uint32_t>(info.start_y);
+  chunk_rows = static_cast<std::uint32_t>(info.height);
+  return std::nullopt;
+}
 
 ExponentMapReader::ExponentMapReader() : impl_(std::make_unique<Impl>()) {}
 ExponentMapReader::~ExponentMapReader() = default;
 
 std::optional<platform::FileFailure> ExponentMapReader::open_file(const std::string& path) {
+  impl_ = std::make_unique<Impl>();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return platform::FileFailure{"", "cannot open", std::strerror(errno)};
   char magic[4] = {};
   const std::size_t magic_bytes = std::fread(magic, 1, sizeof magic, file);
+  const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+  const long size_bytes = sized ? std::ftell(file) : -1;
   std::fclose(file);
-  if (magic_bytes != sizeof magic || !Imf::isImfMagic(magic)) {
+  if (magic_bytes != sizeof magic || !has_exr_magic(magic)) {
     return platform::FileFailure{"", "is not an OpenEXR file", ""};
   }
-  if (auto failure = check_with_core(path, nullptr)) return failure;
-  try {
-    impl_->stream = std::make_unique<Imf::StdIFStream>(path.c_str());
-    impl_->input = std::make_unique<Imf::InputFile>(*impl_->stream);
-  } catch (const std::exception& error) {
-    return platform::FileFailure{"", "is a damaged OpenEXR file", first_line(error.what())};
-  }
-  return check_header();
+  if (size_bytes < 0) return platform::FileFailure{"", "cannot read", std::strerror(errno)};
+  impl_->input.size_bytes = static_cast<std::uint64_t>(size_bytes);
+  return start_reading(path.c_str());
 }
 
 std::optional<platform::FileFailure> ExponentMapReader::open_memory(const char* data,
                                                                     std::size_t size_bytes) {
-  if (size_bytes < 4 || !Imf::isImfMagic(data)) {
+  impl_ = std::make_unique<Impl>();
+  if (size_bytes < 4 || !has_exr_magic(data)) {
     return platform::FileFailure{"", "is not an OpenEXR file", ""};
   }
-  const MemoryBytes memory{data, size_bytes};
-  if (auto failure = check_with_core("", &memory)) return failure;
-  try {
-    impl_->stream = std::make_unique<MemoryStream>(data, size_bytes);
-    impl_->input = std::make_unique<Imf::InputFile>(*impl_->stream);
-  } catch (const std::exception& error) {
-    return platform::FileFailure{"", "is a damaged OpenEXR file", first_line(error.what())};
-  }
-  return check_header();
+  impl_->input.data = data;
+  impl_->input.in_memory = true;
+  impl_->input.size_bytes = size_bytes;
+  return start_reading("exponent map");
 }
 
-std::optional<platform::FileFailure> ExponentMapReader::check_header() {
-  const Imf::Header& header = impl_->input->header();
+std::optional<platform::FileFailure> ExponentMapReader::start_reading(const char* file_name) {
+  exr_context_initializer_t initializer = EXR_DEFAULT_CONTEXT_INITIALIZER;
+  initializer.error_handler_fn = keep_latest_error;
+  initializer.user_data = &impl_->input;
+  if (impl_->input.in_memory) {
+    initializer.read_fn = read_memory;
+    initializer.size_fn = memory_size;
+  }
+  exr_context_t& context = impl_->context;
+  const exr_result_t started = exr_start_read(&context, file_name, &initializer);
+  // The core leaves out an attribute it cannot read and goes on, having told why: such a
+  // header is damaged too.
+  if (started != EXR_ERR_SUCCESS || !impl_->input.latest_error.empty()) {
+    return platform::FileFailure{"", "is a damaged OpenEXR file", impl_->reason(started)};
+  }
   const char* not_a_map = "is not an exponent map";
-  const Imf::Channel* channel = header.channels().findChannel(kMapChannel);
-  if (channel == nullptr) return platform::FileFailure{"", not_a_map, "it has no channel L"};
-  if (channel->type != Imf::FLOAT) {
-    return platform::FileFailure{"", not_a_map, "its channel L is not of 32-bit floats"};
+  int parts = 0;
+  exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+  if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts != 1 ||
+      exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS || storage != EXR_STORAGE_SCANLINE) {
+    return platform::FileFailure{"", not_a_map, "it is not a single-part scanline OpenEXR file"};
   }
-  if (channel->xSampling != 1 || channel->ySampling != 1) {
-    return platform::FileFailure{"", not_a_map, "its channel L is subsampled"};
-  }
-  const Imath::Box2i window = header.dataWindow();
-  const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
-  const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-  if (window.min.x != 0 || window.min.y != 0 || width < 1 || height < 1 || width > kLargestSide ||
-      height > kLargestSide) {
+  exr_attr_box2i_t window{};
+  if (exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS || window.min.x != 0 ||
+      window.min.y != 0 || window.max.x < 0 || window.max.y < 0 ||
+      window.max.x >= static_cast<std::int32_t>(kLargestSide) ||
+      window.max.y >= static_cast<std::int32_t>(kLargestSide)) {
     return platform::FileFailure{"", not_a_map,
                                  "its data window is not 1 to 65535 pixels each way from 0,0"};
   }
-  size_ = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  size_ = {static_cast<std::uint32_t>(window.max.x) + 1,
+           static_cast<std::uint32_t>(window.max.y) + 1};
+
+  const exr_attr_chlist_t* channels = nullptr;
+  if (exr_get_channels(context, 0, &channels) != EXR_ERR_SUCCESS || channels == nullptr) {
+    return platform::FileFailure{"", not_a_map, "it has no channel L"};
+  }
+  const exr_attr_chlist_entry_t* map_channel = nullptr;
+  std::uint64_t pixel_bytes = 0;  // of every channel
+  for (int i = 0; i < channels->num_channels; ++i) {
+    const exr_attr_chlist_entry_t& channel = channels->entries[i];
+    if (text_of(channel.name) == kMapChannel) map_channel = &channel;
+    pixel_bytes += channel.pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+  }
+  if (map_channel == nullptr) return platform::FileFailure{"", not_a_map, "it has no channel L"};
+  if (map_channel->pixel_type != EXR_PIXEL_FLOAT) {
+    return platform::FileFailure{"", not_a_map, "its channel L is not of 32-bit floats"};
+  }
+  if (map_channel->x_sampling != 1 || map_channel->y_sampling != 1) {
+    return platform::FileFailure{"", not_a_map, "its channel L is subsampled"};
+  }
+  std::int32_t& lines = impl_->lines_per_chunk;
+  if (exr_get_scanlines_per_chunk(context, 0, &lines) != EXR_ERR_SUCCESS || lines < 1) {
+    return platform::FileFailure{"", "is a damaged OpenEXR file", "its compression is unknown"};
+  }
+  // Channels are sampled at most once a pixel, so this is the most a chunk decodes to.
+  if (pixel_bytes * size_.width * static_cast<std::uint32_t>(lines) > kLargestChunkBytes) {
+    return platform::FileFailure{
+        "", not_a_map,
+        "its chunks of " + std::to_string(lines) + " rows take more than 64 MiB decoded"};
+  }
+
+  // The core reads the chunks' offsets when the first row is read, once it has allocated room
+  // for as many as the data window needs: eight bytes each, which must be in the file.
+  std::int32_t chunks = 0;
+  if (exr_get_chunk_count(context, 0, &chunks) != EXR_ERR_SUCCESS || chunks < 1 ||
+      std::uint64_t{8} * static_cast<std::uint32_t>(chunks) > impl_->input.size_bytes) {
+    return platform::FileFailure{
+        "", "is a damaged OpenEXR file",
+        "the offsets of its " + std::to_string(chunks) + " chunks do not fit in the file"};
+  }
+
   texts_.clear();
   for (const std::string& key : exponent_map_keys()) {
     const std::string name = kMapAttributePrefix + key;
-    const auto* attribute = header.findTypedAttribute<Imf::StringAttribute>(name);
-    if (attribute == nullptr) {
+    const exr_attribute_t* attribute = nullptr;
+    if (exr_get_attribute_by_name(context, 0, name.c_str(), &attribute) != EXR_ERR_SUCCESS ||
+        attribute == nullptr || attribute->type != EXR_ATTR_STRING ||
+        attribute->string == nullptr) {
       return platform::FileFailure{"", not_a_map, "it has no text attribute \"" + name + "\""};
     }
-    texts_.push_back({key, attribute->value()});
+    texts_.push_back({key, text_of(*attribute->string)});
   }
   const auto size_attribute =
       std::find_if(texts_.begin(), texts_.end(), [](const PngText& t) { return t.key == "size"; });
@@ -306,26 +380,18 @@ std::optional<platform::FileFailure> ExponentMapReader::check_header() {
                                  "its attribute \"lyapunov size\" says " + size_attribute->value +
                                      " but it holds " + size_text(size_)};
   }
-  try {
-    impl_->row.resize(size_.width);
-    Imf::FrameBuffer frame;
-    frame.insert(kMapChannel, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(impl_->row.data()),
-                                         sizeof(float), 0));
-    impl_->input->setFrameBuffer(frame);
-  } catch (const std::exception& error) {
-    return platform::FileFailure{"", "is a damaged OpenEXR file", first_line(error.what())};
-  }
   return std::nullopt;
 }
 
 std::optional<platform::FileFailure> ExponentMapReader::read_row(std::uint32_t y,
                                                                  float* exponents) {
-  try {
-    impl_->input->readPixels(static_cast<int>(y));
-  } catch (const std::exception& error) {
-    return platform::FileFailure{"", "is damaged at row " + std::to_string(y),
-                                 first_line(error.what())};
+  if (impl_->context == nullptr || y >= size_.height) {
+    return platform::FileFailure{"", "has no row " + std::to_string(y), ""};
   }
-  std::copy(impl_->row.begin(), impl_->row.end(), exponents);
+  if (y < impl_->chunk_first_row || y - impl_->chunk_first_row >= impl_->chunk_rows) {
+    if (auto failure = impl_->decode_chunk_of(y, size_)) return failure;
+  }
+  const float* row = impl_->chunk.data() + std::size_t{y - impl_->chunk_first_row} * size_.width;
+  std::copy(row, row + size_.width, exponents);
   return std::nullopt;
 }

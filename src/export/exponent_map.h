@@ -62,12 +62,13 @@ class ExponentMapReader {
   PictureSize size() const { return size_; }
   // The attributes of exponent_map_keys(), in that order, the prefix left off the names.
   const std::vector<PngText>& texts() const { return texts_; }
-  // Row y's width exponents, rows read in order, top first.
+  // Row y's width exponents. Rows are best read in order, top first: each chunk of rows the file
+  // stores together is decoded once, when its first row is read, and kept until the next.
   std::optional<platform::FileFailure> read_row(std::uint32_t y, float* exponents);
 
  private:
   class Impl;
-  std::optional<platform::FileFailure> check_header();
+  std::optional<platform::FileFailure> start_reading(const char* file_name);
   std::unique_ptr<Impl> impl_;
   PictureSize size_;
   std::vector<PngText> texts_;

@@ -1,8 +1,12 @@
 // Exponent maps through the whole program: --exponents writes the engine's exponents, read back
 // here by OpenImageIO and OpenEXR's own tools, not by the export's reader; --from makes of a map
-// the PNG a fresh render of the same job and size makes; a file that is no map is refused.
+// the PNG a fresh render of the same job and size makes; a file that is no map is refused. The
+// reader itself, on maps written here and on hostile edits of them.
+#include "export/exponent_map.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +17,7 @@
 #include "export_fixture.h"
 #include "oiio_map.h"
 #include "param_file/param_file.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -205,6 +210,218 @@ TEST(ExponentMapTest, FilesThatAreNoMapsAreRefusedWithCode2AndLeaveNothing) {
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.errors, "lyapunov-export: none.exr: cannot open: No such file or directory\n");
   EXPECT_EQ(listing(directory), "");
+}
+
+// A map of width x height written by ExponentMapWriter, pixel (x, y) holding exponent_of(x, y),
+// every job value "1" but the size, which says size_text.
+float exponent_of(std::uint32_t x, std::uint32_t y) {
+  return -0.25f * static_cast<float>(x) + 1.0f / static_cast<float>(y + 1);
+}
+
+std::string written_map(PictureSize size, const std::string& size_text) {
+  testing_support::MemoryFileSystem files;
+  std::vector<PngText> texts;
+  for (const std::string& key : exponent_map_keys()) {
+    texts.push_back({key, key == "size" ? size_text : "1"});
+  }
+  const auto file = files.create("map.exr");
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return "";
+  ExponentMapWriter writer(*file);
+  EXPECT_TRUE(writer.start(size, texts));
+  std::vector<float> row(size.width);
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t x = 0; x < size.width; ++x) row[x] = exponent_of(x, y);
+    EXPECT_TRUE(writer.write_row(row.data()));
+  }
+  EXPECT_TRUE(writer.finish());
+  EXPECT_TRUE(file->close());
+  return files.contents("map.exr");
+}
+
+// The header's attributes, each a name, a type name, a 4-byte size and its bytes, end with a
+// 0 byte; the offsets of the chunks follow.
+std::size_t header_end(const std::string& map) {
+  std::size_t at = 8;
+  while (at < map.size() && map[at] != '\0') {
+    at = map.find('\0', at) + 1;
+    at = map.find('\0', at) + 1;
+    at += 4 + little_endian_at<std::uint32_t>(map, at);
+  }
+  return at + 1;
+}
+
+// Where the attribute's 4-byte size is; its bytes follow.
+std::size_t attribute_size_at(const std::string& map, const std::string& name,
+                              const std::string& type) {
+  const std::string heading = name + '\0' + type + '\0';
+  const std::size_t at = map.find(heading, 8);
+  EXPECT_NE(at, std::string::npos) << name;
+  return at == std::string::npos ? 0 : at + heading.size();
+}
+
+template <typename T>
+void put_at(std::string& bytes, std::size_t offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// The map with an attribute added at the end of its header, and its chunks' offsets moved on.
+std::string with_attribute(const std::string& map, const std::string& attribute,
+                           std::size_t chunks) {
+  const std::size_t end = header_end(map);
+  std::string edited = map.substr(0, end - 1) + attribute + map.substr(end - 1);
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t at = end + attribute.size() + 8 * i;
+    put_at(edited, at, little_endian_at<std::uint64_t>(edited, at) + attribute.size());
+  }
+  return edited;
+}
+
+std::string int_bytes(std::int32_t value) {
+  std::string bytes(4, '\0');
+  put_at(bytes, 0, value);
+  return bytes;
+}
+
+// Opens the map and reads its rows in order, each checked against exponent_of; the failure that
+// stopped it, with the row (-1 for the opening), or none.
+struct ReadOutcome {
+  std::optional<platform::FileFailure> failure;
+  std::int64_t row = -1;
+};
+
+ReadOutcome read_whole_map(const std::string& map) {
+  ExponentMapReader reader;
+  ReadOutcome outcome;
+  outcome.failure = reader.open_memory(map.data(), map.size());
+  if (outcome.failure) return outcome;
+  const PictureSize size = reader.size();
+  std::vector<float> row(size.width);
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    outcome.row = y;
+    outcome.failure = reader.read_row(y, row.data());
+    if (outcome.failure) return outcome;
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      if (bits_of(row[x]) != bits_of(exponent_of(x, y))) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << row[x];
+        return outcome;
+      }
+    }
+  }
+  outcome.row = size.height;
+  return outcome;
+}
+
+// Rows read in any order come from the right chunk: 30 rows are two ZIP chunks, the second
+// short, and each is decoded once for all its rows.
+TEST(ExponentMapReaderTest, RowsInAnyOrderHoldTheirExponents) {
+  const PictureSize size{7, 30};
+  const std::string map = written_map(size, "7x30");
+  ExponentMapReader reader;
+  ASSERT_EQ(reader.open_memory(map.data(), map.size()), std::nullopt);
+  EXPECT_EQ(reader.size().width, 7u);
+  EXPECT_EQ(reader.size().height, 30u);
+  ASSERT_EQ(reader.texts().size(), exponent_map_keys().size());
+  for (std::size_t i = 0; i < reader.texts().size(); ++i) {
+    EXPECT_EQ(reader.texts()[i].key, exponent_map_keys()[i]);
+    EXPECT_EQ(reader.texts()[i].value, exponent_map_keys()[i] == "size" ? "7x30" : "1");
+  }
+  std::vector<float> row(size.width);
+  for (const std::uint32_t y : {0u, 1u, 15u, 16u, 29u, 17u, 14u, 0u, 29u, 28u, 16u, 15u}) {
+    SCOPED_TRACE(y);
+    ASSERT_EQ(reader.read_row(y, row.data()), std::nullopt);
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      EXPECT_EQ(bits_of(row[x]), bits_of(exponent_of(x, y))) << "pixel " << x;
+    }
+  }
+  const auto past = reader.read_row(30, row.data());
+  ASSERT_TRUE(past.has_value());
+  EXPECT_EQ(past->action, "has no row 30");
+
+  const ReadOutcome whole = read_whole_map(map);
+  EXPECT_EQ(whole.failure, std::nullopt);
+  EXPECT_EQ(whole.row, 30);
+}
+
+// Small files whose headers state sizes far beyond them. Each is refused, at the opening or at
+// the row whose chunk makes the claim, with a failure and not an allocation the size of the
+// claim (which under the sanitizers would end the test).
+TEST(ExponentMapReaderTest, HostileHeadersAreRefusedBeforeAnythingLargeIsAllocated) {
+  const std::string huge_text = "65535x65535";
+  const std::string map = written_map({40, 30}, "40x30");
+  const std::string huge = written_map({40, 30}, huge_text);
+  const std::size_t chunks = 2;
+  const std::size_t table = header_end(map);
+  const auto window_of = [&](const std::string& bytes, std::int32_t max_x, std::int32_t max_y) {
+    std::string edited = bytes;
+    const std::size_t at = attribute_size_at(edited, "dataWindow", "box2i") + 4;
+    put_at(edited, at + 8, max_x);
+    put_at(edited, at + 12, max_y);
+    return edited;
+  };
+  const auto edited_at = [&](std::size_t offset, auto value) {
+    std::string edited = map;
+    put_at(edited, offset, value);
+    return edited;
+  };
+  const auto first_chunk = little_endian_at<std::uint64_t>(map, table);
+  const auto second_chunk = little_endian_at<std::uint64_t>(map, table + 8);
+  const auto compression = attribute_size_at(huge, "compression", "compression") + 4;
+
+  // The fixture itself: an attribute added the way the cases add theirs leaves a map.
+  const std::string harmless =
+      with_attribute(map, std::string("note\0string\0", 12) + int_bytes(2) + "hi", chunks);
+  const ReadOutcome plain = read_whole_map(harmless);
+  ASSERT_EQ(plain.failure, std::nullopt) << plain.failure->to_text();
+  ASSERT_EQ(plain.row, 30);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int64_t row;    // where it is refused: -1 for the opening, 30 for none
+    const char* action;  // the start of the failure's action; none when read whole
+  };
+  const Case cases[] = {
+      {"65535x65535 pixels in a file of a few hundred bytes", window_of(huge, 65534, 65534), -1,
+       "is a damaged OpenEXR file"},
+      {"65535 uncompressed rows, a chunk each, with the offsets of two",
+       [&] {
+         std::string edited = window_of(huge, 65534, 65534);
+         edited[compression] = 0;
+         return edited;
+       }(),
+       -1, "is a damaged OpenEXR file"},
+      {"a chunk count of 2^31 - 1",
+       with_attribute(map,
+                      std::string("chunkCount\0int\0", 15) + int_bytes(4) + int_bytes(0x7fffffff),
+                      chunks),
+       -1, "is a damaged OpenEXR file"},
+      {"an attribute of 2 GiB",
+       edited_at(attribute_size_at(map, "lyapunov amin", "string"), std::int32_t{0x7fffffff}), -1,
+       "is a damaged OpenEXR file"},
+      {"a channel list of 2 GiB",
+       edited_at(attribute_size_at(map, "channels", "chlist"), std::int32_t{0x7fffffff}), -1,
+       "is a damaged OpenEXR file"},
+      {"a first chunk of 2 GiB", edited_at(first_chunk + 4, std::int32_t{0x7fffffff}), 0,
+       "is damaged at row 0"},
+      // The core finds the chunk whose offset points out of the file after the header.
+      {"a first chunk at 2^62", edited_at(table, std::uint64_t{1} << 62), 30, nullptr},
+      {"a second chunk of 2 GiB", edited_at(second_chunk + 4, std::int32_t{0x7fffffff}), 16,
+       "is damaged at row 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOutcome outcome = read_whole_map(c.bytes);
+    if (c.action == nullptr) {
+      EXPECT_EQ(outcome.failure, std::nullopt) << outcome.failure->to_text();
+      EXPECT_EQ(outcome.row, c.row);
+      continue;
+    }
+    ASSERT_TRUE(outcome.failure.has_value()) << "read to row " << outcome.row;
+    EXPECT_EQ(outcome.row, c.row) << outcome.failure->to_text();
+    EXPECT_EQ(outcome.failure->action.rfind(c.action, 0), 0u) << outcome.failure->to_text();
+    EXPECT_EQ(outcome.failure->file, "");
+  }
 }
 
 }  // namespace
