@@ -309,4 +309,29 @@ TEST_F(ColourExportTest, BadPalettesAndRangesAreRefusedWithCode2AndLeaveNothing)
   EXPECT_FALSE(file_exists(directory.file("map.png")));
 }
 
+// The README's three pictures of the sample are what its commands make of it.
+TEST_F(ColourExportTest, TheReadmePicturesAreWhatTheirCommandsMake) {
+  write_parameter_file(directory.file("sample.dta"),
+                       {"2.5", "3.4", "3.4", "4", "0", "0", "AB", "0.5", "400"});
+  struct Case {
+    const char* picture;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"sample-yellow-blue.png", {"--palette", "yellow-blue", "--range=-1.5:1.5"}},
+      {"sample-fire-equalised.png", {"--palette", "fire", "--equalize"}},
+      {"sample-ice.png", {"--palette", "ice", "--range=-2:0.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    std::vector<std::string> arguments = {"sample", "--size", "320x240", "-o", "made.png"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const PngContents made = export_png(arguments);
+    const auto shown =
+        read_png(std::string(LYAPUNOV_SOURCE_DIR) + "/docs/pictures/" + std::string(c.picture));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(made.picture == shown->picture) << "the pixels differ";
+  }
+}
+
 }  // namespace
