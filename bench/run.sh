@@ -2,7 +2,8 @@
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
 # the fast engine, the whole sample picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
-# against that scan per pixel and its peak memory at 8192 x 6144, how much of three jobs' orbits
+# against that scan per pixel and its peak memory at 8192 x 6144, its exponent maps' peak memory
+# and recolouring one against rendering afresh, how much of three jobs' orbits
 # repeat and what replaying them costs, the time left the status shows against the truth, the
 # whole program against the program before cycle replay (built from git), each against its
 # target, and the soak.
@@ -124,6 +125,11 @@ PY
 echo
 echo "== lyapunov-export: fresh renders of the sample job per pixel against its full scan"
 python3 "$top/bench/export_bench.py" "$build/lyapunov" "$build/lyapunov-export" "$work" "$runs"
+
+echo
+echo "== lyapunov-export: exponent maps, their peak memory, and recolouring one against rendering afresh"
+# The fresh render of the heavy job at 2560 x 1920 is long: COLOUR_RUNS (default 3) sets its runs.
+python3 "$top/bench/colour_bench.py" "$build/lyapunov-export" "$work" "${COLOUR_RUNS:-3}"
 
 echo
 echo "== orbits that repeat, bit for bit: what replaying them could skip"

@@ -10,7 +10,7 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libhwy-dev libpng-dev libc
 package_packages=(dpkg-dev)
 test_packages=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux file openexr openimageio-tools
+  xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux file openexr openimageio-tools time
   clang-14 libclang-rt-14-dev
 )
 

@@ -43,13 +43,14 @@ ColourPassEnd colour_rows(ExponentRows& rows, std::uint32_t n, const ExponentCol
   const std::uint32_t width = rows.width() / n;
   std::vector<float> samples(std::size_t{rows.width()} * n);
   std::vector<std::uint8_t> rgb(std::size_t{3} * width);
+  std::vector<PixelColour> colours;
   for (std::uint32_t y = 0; y < rows.height() / n; ++y) {
     for (std::uint32_t j = 0; j < n; ++j) {
       if (auto failure = rows.next_row(samples.data() + std::size_t{j} * rows.width())) {
         return {false, std::move(failure)};
       }
     }
-    mean_colours(samples.data(), rows.width(), width, n, colouring, rgb.data());
+    mean_colours(samples.data(), rows.width(), width, n, colouring, colours, rgb.data());
     if (!take_row(rgb.data())) return {false, std::nullopt};
   }
   return {true, std::nullopt};

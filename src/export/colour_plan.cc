@@ -76,7 +76,9 @@ ExponentColouring ColourPlan::colouring(ExponentSurvey* survey) {
     if (!used_range_) used_range_ = ExponentRange{0, 1};
     rule_ = std::make_shared<const ColourRule>(palette_, *used_range_, request_.background);
   }
-  return [rule = rule_.get()](float exponent) { return rule->colour_of(exponent); };
+  return [rule = rule_.get()](const float* exponents, std::size_t count, PixelColour* colours) {
+    rule->colour_row(exponents, count, colours);
+  };
 }
 
 std::vector<PngText> ColourPlan::texts() const {

@@ -101,12 +101,27 @@ ColourRule::ColourRule(Palette palette, Equalisation equalisation, PixelColour b
       background_(background) {}
 
 PixelColour ColourRule::colour_of(float exponent) const {
+  PixelColour colour;
+  colour_row(&exponent, 1, &colour);
+  return colour;
+}
+
+void ColourRule::colour_row(const float* exponents, std::size_t count, PixelColour* colours) const {
   if (palette_.kind == PaletteKind::classic) {
-    PixelColour colour;
-    return colour_of_exponent(exponent, colour) ? colour : background_;
+    for (std::size_t i = 0; i < count; ++i) {
+      colours[i] = background_;  // where the program writes no pixel
+      colour_of_exponent(exponents[i], colours[i]);
+    }
+    return;
   }
-  if (std::isnan(exponent) || exponent == INFINITY) return background_;
-  const double t = spread_ == Spread::equalised ? equalisation_.position_of(exponent)
-                                                : position_in_range(range_, exponent);
-  return colour_at_position(palette_, t);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float exponent = exponents[i];
+    if (std::isnan(exponent) || exponent == INFINITY) {
+      colours[i] = background_;
+    } else if (spread_ == Spread::equalised) {
+      colours[i] = colour_at_position(palette_, equalisation_.position_of(exponent));
+    } else {
+      colours[i] = colour_at_position(palette_, position_in_range(range_, exponent));
+    }
+  }
 }

@@ -85,6 +85,8 @@ class ColourRule {
   ColourRule(Palette palette, ExponentRange range, PixelColour background = {});
   ColourRule(Palette palette, Equalisation equalisation, PixelColour background = {});
   PixelColour colour_of(float exponent) const;
+  // colour_of of count exponents.
+  void colour_row(const float* exponents, std::size_t count, PixelColour* colours) const;
 
  private:
   Palette palette_;

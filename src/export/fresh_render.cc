@@ -45,7 +45,7 @@ class FreshRenderer {
   // so memory stays bounded.
   FreshRenderer(const FractalParams& params, PictureSize size, unsigned supersample, RowKind kind,
                 fast::FastJob job, std::size_t row_store_bytes, RenderWork::SampleRows samples,
-                ExponentColouring colouring = program_colour)
+                ExponentColouring colouring = program_colours)
       : size_(size),
         n_(supersample),
         kind_(kind),
@@ -114,6 +114,7 @@ class FreshRenderer {
     const std::size_t most =
         std::max<std::size_t>(kSamplesPerPiece, work_->samples_per_sample_row());
     std::vector<float> a(most), b(most), exponents(most);
+    std::vector<PixelColour> colours;
     const std::uint64_t piece_count = std::uint64_t{pieces_per_row_} * size_.height;
     for (;;) {
       const std::uint64_t claim = next_piece_.fetch_add(1);
@@ -133,7 +134,7 @@ class FreshRenderer {
       Slot& slot = slots_[y % slot_count_];
       const std::uint32_t count = std::min(piece_width_, size_.width - first);
       const std::uint64_t work_before = fast::work_done_on_this_thread();
-      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), slot)) return;
+      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), colours, slot)) return;
       work_->piece_done(y, fast::work_done_on_this_thread() - work_before,
                         std::uint64_t{count} * n_ * n_);
       bool row_done = false;
@@ -164,7 +165,7 @@ class FreshRenderer {
   // The samples of the pixels first .. first + count - 1 of row y, sub-row by sub-row, and
   // then their mean colours, or their exponents as they are, into the row's slot.
   bool compute(std::uint32_t y, std::uint32_t first, std::uint32_t count, float* a, float* b,
-               float* exponents, Slot& slot) const {
+               float* exponents, std::vector<PixelColour>& colours, Slot& slot) const {
     const std::uint32_t samples_per_sub_row = count * n_;
     for (std::uint32_t j = 0; j < n_; ++j) {
       const float row_b = row_rate_at(steps_, y * n_ + j);
@@ -180,7 +181,7 @@ class FreshRenderer {
       std::memcpy(slot.exponents.data() + first, exponents, sizeof(float) * count);
       return true;
     }
-    mean_colours(exponents, samples_per_sub_row, count, n_, colouring_,
+    mean_colours(exponents, samples_per_sub_row, count, n_, colouring_, colours,
                  slot.rgb.data() + 3 * std::size_t{first});
     return true;
   }

@@ -30,7 +30,7 @@ bool render_fresh(const FractalParams& params, PictureSize size, unsigned supers
                   unsigned threads, const RowSink& take_row,
                   std::size_t row_store_bytes = kDefaultRowStoreBytes,
                   const WorkDoneSink& work_done = {},
-                  const ExponentColouring& colouring = program_colour);
+                  const ExponentColouring& colouring = program_colours);
 
 // The exponents of the pixels render_fresh would colour with supersample 1, row by row, with
 // the same bound on the rows that wait.
