@@ -24,3 +24,12 @@ ScanSteps scan_steps_for_size(const FractalParams& params, std::uint32_t width,
                               std::uint32_t height);
 float column_rate_at(const ScanSteps& steps, std::uint32_t x);
 float row_rate_at(const ScanSteps& steps, std::uint32_t y);
+
+// How many of a picture's columns and rows have rates of their own. The rates are single
+// precision: in a view too narrow for it, neighbouring columns (or rows) share a rate, and with
+// it every exponent. The rates are monotonic, so those that share one are neighbours.
+struct DistinctRates {
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+};
+DistinctRates distinct_rates(const ScanSteps& steps, std::uint32_t width, std::uint32_t height);

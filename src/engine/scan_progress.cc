@@ -35,3 +35,15 @@ std::string progress_text(const ScanProgress& progress) {
   }
   return out;
 }
+
+std::string repeats_text(std::uint32_t distinct_columns, std::uint32_t width,
+                         std::uint32_t distinct_rows, std::uint32_t height) {
+  if (distinct_columns == width && distinct_rows == height) return "";
+  return ", " + std::to_string(distinct_columns) + " of " + std::to_string(width) + " columns, " +
+         std::to_string(distinct_rows) + " of " + std::to_string(height) + " rows distinct";
+}
+
+std::string repeats_text(const FractalParams& params) {
+  const DistinctRates distinct = distinct_rates(scan_steps(params), kPictureWidth, kPictureHeight);
+  return repeats_text(distinct.columns, kPictureWidth, distinct.rows, kPictureHeight);
+}

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "record/fractal_params.h"
+
 struct ScanProgress {
   std::uint16_t row = 0;               // the row being computed; the picture height when complete
   std::chrono::nanoseconds elapsed{};  // run since this run's scan began, stops left out
@@ -21,3 +23,10 @@ std::string progress_text(const ScanProgress& progress);
 
 // "0:07", "12:34", "1:02:03": whole seconds, as a clock shows them.
 std::string duration_text(std::chrono::seconds duration);
+
+// ", 420 of 640 columns, 480 of 480 rows distinct" when some of the picture's columns or rows
+// share their rates; "" when all have their own.
+std::string repeats_text(std::uint32_t distinct_columns, std::uint32_t width,
+                         std::uint32_t distinct_rows, std::uint32_t height);
+// The same of the job's picture, 640 x 480.
+std::string repeats_text(const FractalParams& params);

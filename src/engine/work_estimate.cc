@@ -1,6 +1,7 @@
 #include "engine/work_estimate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -13,6 +14,13 @@ bool measures_the_row(const RowWork& row) {
 }  // namespace
 
 std::optional<double> share_of_work_done(std::span<const RowWork> rows) {
+  // A row with no columns to do (a copy of another) needs no guess and breaks no stretch.
+  if (std::any_of(rows.begin(), rows.end(), [](const RowWork& row) { return row.columns == 0; })) {
+    std::vector<RowWork> with_work;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(with_work),
+                 [](const RowWork& row) { return row.columns > 0; });
+    return share_of_work_done(with_work);
+  }
   const std::size_t longest_guess = std::max(rows.size() / kLongestGuessedShare, kFewRows);
   // Each row's work per column where it is measured, then those of the rows between.
   std::vector<double> per_column(rows.size(), 0.0);

@@ -19,7 +19,7 @@ struct RowWork {
   std::uint32_t measured = 0;  // how many columns that covers; 0 when nothing is measured
   bool sample = false;         // the columns measured are spread along the row, not its first
   std::uint32_t done = 0;  // its columns done, the first ones (at most `measured` unless a sample)
-  std::uint32_t columns = 0;  // its columns to do in all
+  std::uint32_t columns = 0;  // its columns to do in all; 0 for a row that copies another
 };
 
 // A stretch of unmeasured rows longer than this share of the rows (or kFewRows) leaves no

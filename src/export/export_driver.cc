@@ -1,5 +1,7 @@
 #include "export/export_driver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/fast/thread_count.h"
+#include "engine/scan_geometry.h"
 #include "export/builtin_palettes.h"
 #include "export/colour_pass.h"
 #include "export/colour_plan.h"
@@ -70,6 +73,47 @@ void tell_if_unfinished(const std::string& job_name, const FractalParams& params
                job_name.c_str(), unsigned{params.cur_y}, unsigned{params.cur_x});
 }
 
+// The rates are single precision: past a certain size neighbouring columns or rows share their
+// rates, and a larger picture adds no detail. Said when it happens, with the largest size of the
+// same shape (and samples) that does without.
+void tell_if_rates_repeat(const FractalParams& shown, PictureSize size, unsigned supersample) {
+  const PictureSize grid{size.width * supersample, size.height * supersample};
+  const DistinctRates distinct =
+      distinct_rates(scan_steps_for_size(shown, grid.width, grid.height), grid.width, grid.height);
+  if (distinct.columns == grid.width && distinct.rows == grid.height) return;
+  const auto repeats = [&](PictureSize at) {
+    const PictureSize samples{at.width * supersample, at.height * supersample};
+    const DistinctRates d = distinct_rates(
+        scan_steps_for_size(shown, samples.width, samples.height), samples.width, samples.height);
+    return d.columns < samples.width || d.rows < samples.height;
+  };
+  // The sizes of this shape by their width; fewer pixels over the same rectangle lie further
+  // apart, so the widths without repeats come first. Rounding can leave a larger one free of
+  // them too, so a few past the bisection's are tried.
+  const auto of_width = [&](std::uint32_t width) {
+    const auto height = static_cast<std::uint32_t>(
+        std::llround(static_cast<double>(width) * size.height / size.width));
+    return PictureSize{width, std::max(1u, height)};
+  };
+  std::uint32_t good = 1, bad = size.width;
+  while (bad - good > 1) {
+    const std::uint32_t middle = good + (bad - good) / 2;
+    (repeats(of_width(middle)) ? bad : good) = middle;
+  }
+  for (std::uint32_t width = good + 1; width < size.width && width <= good + 16; ++width) {
+    if (!repeats(of_width(width))) good = width;
+  }
+  PictureSize best = of_width(good);
+  if (repeats(best)) best = {1, 1};
+  const char* of = supersample > 1 ? "sample " : "";
+  std::fprintf(stderr,
+               "lyapunov-export: the single-precision rates repeat at %ux%u: %u of %u %scolumns "
+               "and %u of %u %srows are distinct; %ux%u is the largest size of this shape "
+               "without repeats\n",
+               size.width, size.height, distinct.columns, grid.width, of, distinct.rows,
+               grid.height, of, best.width, best.height);
+}
+
 // The share of the work, worked out only for a bar that shows it.
 WorkDoneSink work_done_for(ProgressBar& progress) {
   if (!progress.shown()) return {};
@@ -117,6 +161,7 @@ int write_exponent_map(const ExportOptions& options, const FractalParams& params
   const PictureSize size =
       options.size.value_or(PictureSize{kPictureFileWidth, kPictureFileHeight});
   const FractalParams shown = shown_job(params, size, options.fit);
+  tell_if_rates_repeat(shown, size, 1);
   OutputFile output;
   if (const auto failure = output.create(options.exponent_map)) {
     return fail(platform::kExportOutput, *failure);
@@ -255,6 +300,7 @@ int render_in_colour(const ExportOptions& options, PictureSize size, const Fract
     return fail(platform::kExportOutput, *failure);
   }
   const unsigned n = options.supersample;
+  tell_if_rates_repeat(shown, size, n);
   if (!plan->needs_survey()) {
     const ExponentColouring colouring = plan->colouring(nullptr);
     for (PngText& text : plan->texts()) texts.push_back(std::move(text));

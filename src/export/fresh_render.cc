@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
+#include "engine/fast/grid_exponents.h"
 #include "engine/fast/work_tally.h"
 #include "engine/log_table.h"
 #include "engine/scan_geometry.h"
@@ -69,6 +72,15 @@ class FreshRenderer {
       }
     }
     job_.stop = &stopping_;
+    copies_row_above_.resize(size.height);
+    for (std::uint32_t y = 1; y < size.height; ++y) {
+      bool same = true;
+      for (std::uint32_t j = 0; j < n_ && same; ++j) {
+        same = std::bit_cast<std::uint32_t>(row_rate_at(steps_, y * n_ + j)) ==
+               std::bit_cast<std::uint32_t>(row_rate_at(steps_, (y - 1) * n_ + j));
+      }
+      copies_row_above_[y] = same;
+    }
     work_.emplace(size.height, std::uint64_t{size.width} * n_ * n_, std::uint64_t{size.width} * n_,
                   std::uint64_t{piece_width_} * n_ * n_, samples);
   }
@@ -77,9 +89,11 @@ class FreshRenderer {
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
     bool completed = true;
+    Slot row_above;  // the latest row, kept when the next copies it
     for (std::uint32_t y = 0; y < size_.height; ++y) {
-      Slot& slot = slots_[y % slot_count_];
-      {
+      const bool copy = copies_row_above_[y];
+      Slot& slot = copy ? row_above : slots_[y % slot_count_];
+      if (!copy) {
         std::unique_lock<std::mutex> lock(mutex_);
         row_ready_.wait(lock, [&] { return slot.ready_row == static_cast<std::int64_t>(y); });
       }
@@ -90,10 +104,16 @@ class FreshRenderer {
         completed = false;
         break;
       }
+      if (!copy && y + 1 < size_.height && copies_row_above_[y + 1]) {
+        row_above.rgb = slot.rgb;
+        row_above.exponents = slot.exponents;
+      }
       {
         const std::lock_guard<std::mutex> lock(mutex_);
-        slot.pieces_done = 0;
-        slot.ready_row = -1;
+        if (!copy) {
+          slot.pieces_done = 0;
+          slot.ready_row = -1;
+        }
         rows_taken_ = y + 1;
       }
       room_.notify_all();
@@ -115,6 +135,7 @@ class FreshRenderer {
         std::max<std::size_t>(kSamplesPerPiece, work_->samples_per_sample_row());
     std::vector<float> a(most), b(most), exponents(most);
     std::vector<PixelColour> colours;
+    fast::GridScratch scratch;
     const std::uint64_t piece_count = std::uint64_t{pieces_per_row_} * size_.height;
     for (;;) {
       const std::uint64_t claim = next_piece_.fetch_add(1);
@@ -126,6 +147,12 @@ class FreshRenderer {
       if (piece >= piece_count || stopping_.load()) return;
       const auto y = static_cast<std::uint32_t>(piece / pieces_per_row_);
       const auto first = static_cast<std::uint32_t>(piece % pieces_per_row_) * piece_width_;
+      if (copies_row_above_[y]) {
+        // Nothing to compute: the writer hands over the row above again.
+        work_->piece_done(y, 0,
+                          std::uint64_t{std::min(piece_width_, size_.width - first)} * n_ * n_);
+        continue;
+      }
       {
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [&] { return y < rows_taken_ + slot_count_ || stopping_.load(); });
@@ -134,7 +161,9 @@ class FreshRenderer {
       Slot& slot = slots_[y % slot_count_];
       const std::uint32_t count = std::min(piece_width_, size_.width - first);
       const std::uint64_t work_before = fast::work_done_on_this_thread();
-      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), colours, slot)) return;
+      if (!compute(y, first, count, a.data(), b.data(), exponents.data(), colours, scratch, slot)) {
+        return;
+      }
       work_->piece_done(y, fast::work_done_on_this_thread() - work_before,
                         std::uint64_t{count} * n_ * n_);
       bool row_done = false;
@@ -165,16 +194,15 @@ class FreshRenderer {
   // The samples of the pixels first .. first + count - 1 of row y, sub-row by sub-row, and
   // then their mean colours, or their exponents as they are, into the row's slot.
   bool compute(std::uint32_t y, std::uint32_t first, std::uint32_t count, float* a, float* b,
-               float* exponents, std::vector<PixelColour>& colours, Slot& slot) const {
+               float* exponents, std::vector<PixelColour>& colours, fast::GridScratch& scratch,
+               Slot& slot) const {
     const std::uint32_t samples_per_sub_row = count * n_;
-    for (std::uint32_t j = 0; j < n_; ++j) {
-      const float row_b = row_rate_at(steps_, y * n_ + j);
-      for (std::uint32_t s = 0; s < samples_per_sub_row; ++s) {
-        a[j * samples_per_sub_row + s] = column_rate_at(steps_, first * n_ + s);
-        b[j * samples_per_sub_row + s] = row_b;
-      }
+    for (std::uint32_t s = 0; s < samples_per_sub_row; ++s) {
+      a[s] = column_rate_at(steps_, first * n_ + s);
     }
-    if (!fast::fast_exponents(job_, a, b, std::size_t{samples_per_sub_row} * n_, exponents)) {
+    for (std::uint32_t j = 0; j < n_; ++j) b[j] = row_rate_at(steps_, y * n_ + j);
+    if (!fast::grid_exponents(job_, std::span<const float>(a, samples_per_sub_row),
+                              std::span<const float>(b, n_), exponents, scratch)) {
       return false;
     }
     if (kind_ == RowKind::kExponents) {
@@ -197,6 +225,9 @@ class FreshRenderer {
   std::size_t slot_count_ = 2;
   std::unique_ptr<Slot[]> slots_;
   std::optional<RenderWork> work_;  // made once the pieces' size is known
+  // Rows whose samples' rates are those of the row above, bit for bit: they are not computed
+  // but handed over as the row above again.
+  std::vector<bool> copies_row_above_;
 
   std::atomic<std::uint64_t> next_piece_{0};  // the sample rows first, then the pieces
   std::atomic<bool> stopping_{false};

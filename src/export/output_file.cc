@@ -1,5 +1,6 @@
 #include "export/output_file.h"
 
+#include "platform/os/file_identity.h"
 #include "platform/os/removal_on_signal.h"
 
 namespace {
@@ -15,6 +16,9 @@ std::optional<platform::FileFailure> OutputFile::create(const std::string& targe
   // A rename would replace what the user has protected, or fail only at the very end.
   if (files.directory_exists(target)) {
     return platform::FileFailure{target, "cannot create", "Is a directory"};
+  }
+  if (platform::names_a_special_file(target)) {
+    return platform::FileFailure{target, "cannot create", "Not a regular file"};
   }
   if (files.is_read_only(target)) {
     return platform::failure_of_latest_operation(target, "cannot create");

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scan_progress.h"
 #include "job/run_outcome.h"
 #include "job/zoom.h"
 #include "param_file/param_file.h"
@@ -68,7 +69,7 @@ NextView ViewWalk::new_view(const Job& job, const platform::PointerRequest& requ
 
   const bool zoomed_in = request.kind == Kind::kZoomIn || request.kind == Kind::kWheelIn;
   line = "now " + *view_name + ", zoomed " + (zoomed_in ? "in" : "out") + " from " + job.name +
-         " (back to it: lyapunov " + shell_word(job.name) + ")";
+         " (back to it: lyapunov " + shell_word(job.name) + ")" + repeats_text(view);
   came_from_.push_back(job.name);
   return ViewJob{Job{*view_name, view_names, view}, ViewJob::Start::kNewView};
 }
@@ -112,7 +113,8 @@ NextView Explorer::next_view(const Job& job) {
   std::optional<platform::PointerRequest> request = view_.take_pointer_request();
   for (;;) {
     if (!request) {
-      view_.keep_until_dismissed(job_outcome(job.params) + " - " + kWaitingPictureHint);
+      view_.keep_until_dismissed(job_outcome(job.params) + repeats_text(job.params) + " - " +
+                                 kWaitingPictureHint);
       request = view_.take_pointer_request();
     }
     if (!request) return NoNextView{};

@@ -35,8 +35,10 @@ void ScanSession::scan(Job& job) {
   };
   // A view asked for with the mouse ends the scan as a key does.
   options.hooks.stop_wanted = [this] { return view_.pointer_request_waiting(); };
-  options.hooks.progress = [this](const ScanProgress& progress) {
-    view_.set_status(progress_text(progress));
+  // A view too deep for the rates' single precision says how much of it is its own.
+  const std::string repeats = repeats_text(job.params);
+  options.hooks.progress = [this, repeats](const ScanProgress& progress) {
+    view_.set_status(progress_text(progress) + repeats);
   };
   render_picture(job.params, options);
 }

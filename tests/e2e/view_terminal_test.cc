@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/scan_geometry.h"
 #include "job/zoom.h"
+#include "param_file/param_file.h"
 #include "platform/view/terminal_view.h"
 #include "support/process.h"
 #include "support/sample_averages.h"
@@ -230,6 +234,76 @@ TEST(ViewTerminalTest, ADragInMouseReportsMakesTheNextJobAndTheReportsEndWithThe
           << pane.text();
     }
   }
+}
+
+// "N of 640 columns, M of 480 rows distinct", counted from the saved job's rates as a set of
+// their floats' bits.
+std::string distinct_counts_of(const std::string& parameter_file) {
+  FractalParams params;
+  EXPECT_EQ(load_params(parameter_file, params, nullptr), 0) << parameter_file;
+  const ScanSteps steps = scan_steps(params);
+  std::set<std::uint32_t> columns, rows;
+  for (std::uint16_t x = 0; x < 640; ++x) {
+    columns.insert(std::bit_cast<std::uint32_t>(column_rate(steps, x)));
+  }
+  for (std::uint16_t y = 0; y < 480; ++y) {
+    rows.insert(std::bit_cast<std::uint32_t>(row_rate(steps, y)));
+  }
+  return std::to_string(columns.size()) + " of 640 columns, " + std::to_string(rows.size()) +
+         " of 480 rows distinct";
+}
+
+// A view too deep for the rates' single precision says how much of it is its own, in the status
+// line, and a drag into it says it of the view it makes; a wide terminal shows the whole line.
+TEST(ViewTerminalTest, ADeepViewSaysHowManyColumnsAndRowsAreDistinct) {
+  if (!have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
+  const TemporaryDirectory directory;
+  TmuxPane pane("cd " + shell_quoted(directory.path()) +
+                    " && env -u DISPLAY -u WAYLAND_DISPLAY LYAPUNOV_DISPLAY=terminal " +
+                    shell_quoted(testing_support::program_path()) +
+                    " deep; printf 'exit=%d' $?; sleep 120",
+                132, 24);
+  ASSERT_TRUE(
+      pane.wait_for([](const std::string& text) { return text.find("amin :") != text.npos; },
+                    std::chrono::seconds(20)))
+      << pane.text();
+  // 1e-4 wide about (3.5, 3.5).
+  for (const char* answer : {"3.49995", "3.50005", "3.4999625", "3.5000375", "AB", "0.5", "400"}) {
+    pane.type(answer);
+    pane.enter();
+  }
+  pane.type("y");
+  std::string status;
+  ASSERT_TRUE(pane.wait_for(
+      [&](const std::string& text) {
+        status = last_line(text);
+        return status.rfind("lyapunov - deep - ", 0) == 0 &&
+               status.find(" distinct") != std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << pane.text();
+  const std::string deep_counts = distinct_counts_of(directory.file("deep.dta"));
+  ASSERT_NE(deep_counts.rfind("640 of 640 columns", 0), 0u) << "the view does not repeat";
+  EXPECT_NE(status.find(", " + deep_counts), std::string::npos) << status;
+
+  // A drag over the picture's middle, in cells of this terminal.
+  const platform::TerminalLayout layout = platform::terminal_layout({132, 24}, 640, 480);
+  const std::string from = std::to_string(layout.left + layout.picture_columns / 3) + ";5";
+  const std::string to = std::to_string(layout.left + layout.picture_columns / 2) + ";12";
+  pane.send_bytes("\x1b[<0;" + from + "M\x1b[<32;" + to + "M\x1b[<0;" + to + "m");
+  ASSERT_TRUE(pane.wait_for(
+      [](const std::string& text) { return last_line(text).rfind("lyapunov - deep-1 - ", 0) == 0; },
+      std::chrono::seconds(30)))
+      << pane.text();
+  pane.type("x");
+  ASSERT_TRUE(
+      pane.wait_for([](const std::string& text) { return text.find("exit=0") != text.npos; },
+                    std::chrono::seconds(60)))
+      << pane.text();
+  EXPECT_NE(pane.text().find("now deep-1, zoomed in from deep (back to it: lyapunov deep), " +
+                             distinct_counts_of(directory.file("deep-1.dta"))),
+            std::string::npos)
+      << pane.text();
 }
 
 // The half cell of an 80 x 24 terminal view that shows picture pixel (x, y).

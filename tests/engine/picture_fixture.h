@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct PictureJob {
   float x0;
   std::uint16_t iterations;
 };
+
+// Failure messages name the job.
+inline void PrintTo(const PictureJob& job, std::ostream* out) { *out << job.name; }
 
 inline FractalParams params_of(const PictureJob& job, std::uint16_t cur_x = 0,
                                std::uint16_t cur_y = 0) {

@@ -230,6 +230,11 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
        "place",
        {},
        "lyapunov-export: place: cannot create: Is a directory\n"},
+      // Renamed onto, a pipe (or a device such as /dev/null) would become a regular file.
+      {"a pipe in its place",
+       "pipe",
+       {},
+       "lyapunov-export: pipe: cannot create: Not a regular file\n"},
       {"a directory in its staging file's place",
        "out.png",
        {},
@@ -260,6 +265,7 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
       TemporaryDirectory directory;
       put_job(directory);
       ASSERT_EQ(::mkdir(directory.file("place").c_str(), 0755), 0);
+      ASSERT_EQ(::mkfifo(directory.file("pipe").c_str(), 0644), 0);
       if (std::string(c.what).find("staging") != std::string::npos) {
         ASSERT_EQ(::mkdir(directory.file("out.png.new").c_str(), 0755), 0);
       }
@@ -272,6 +278,9 @@ TEST(ExportFailureTest, OutputThatCannotBeWrittenGivesCode3AndLeavesNothing) {
       EXPECT_EQ(result.exit_code, 3);
       EXPECT_EQ(result.errors, c.message);
       EXPECT_EQ(listing(directory), before);
+      struct stat pipe_status {};
+      ASSERT_EQ(::stat(directory.file("pipe").c_str(), &pipe_status), 0);
+      EXPECT_TRUE(S_ISFIFO(pipe_status.st_mode)) << "the pipe is still a pipe";
     }
   }
 }

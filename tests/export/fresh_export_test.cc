@@ -282,3 +282,48 @@ TEST(FreshExportTest, LargestSidesAreWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the size where single-precision rates resolve every column and row, the export says so
+// on standard error, with the largest size of the same shape that does without; at that size,
+// and for a shallow view, it says nothing.
+TEST(FreshExportTest, ASizeWhoseRatesRepeatIsToldWithTheLargestThatDoesNot) {
+  TemporaryDirectory directory;
+  // 1e-4 wide about (3.5, 3.5), and the sample.
+  write_parameter_file(directory.file("deep.dta"), {"3.49995", "3.50005", "3.4999625", "3.5000375",
+                                                    "0", "0", "AB", "0.5", "2"});
+  write_parameter_file(directory.file("sample.dta"),
+                       {"2.5", "3.4", "3.4", "4", "0", "0", "AB", "0.5", "2"});
+  const auto errors_of = [&](std::vector<std::string> arguments) {
+    const ProcessResult result = run_export(directory, std::move(arguments));
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    return result.errors;
+  };
+  const std::string told = errors_of({"deep", "--size", "640x480", "-o", "deep.png"});
+  unsigned columns = 0, width = 0, rows = 0, height = 0, best_width = 0, best_height = 0;
+  ASSERT_EQ(std::sscanf(told.c_str(),
+                        "lyapunov-export: the single-precision rates repeat at 640x480: %u of %u "
+                        "columns and %u of %u rows are distinct; %ux%u is the largest size of "
+                        "this shape without repeats\n",
+                        &columns, &width, &rows, &height, &best_width, &best_height),
+            6)
+      << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 480u);
+  EXPECT_LT(columns, 640u);
+  // The largest size: no repeats there, and a twentieth more has them.
+  const std::string best = std::to_string(best_width) + "x" + std::to_string(best_height);
+  EXPECT_EQ(errors_of({"deep", "--size", best, "-o", "best.png"}), "");
+  const std::string larger = std::to_string(best_width + best_width / 20 + 1) + "x" +
+                             std::to_string(best_height + best_height / 20 + 1);
+  EXPECT_NE(errors_of({"deep", "--size", larger, "-o", "larger.png"}), "");
+  // With samples, the sample grid counts.
+  const std::string sampled =
+      errors_of({"deep", "--size", "320x240", "--supersample", "2", "-o", "sampled.png"});
+  EXPECT_NE(sampled.find("of 640 sample columns"), std::string::npos) << sampled;
+  EXPECT_EQ(errors_of({"sample", "--size", "1280x960", "-o", "sample.png"}), "");
+}
+
+}  // namespace

@@ -99,6 +99,43 @@ TEST(FreshRenderTest, EveryPixelIsTheLiteralEnginesAtItsSize) {
   }
 }
 
+// Views too deep for single-precision rates: runs of equal columns and of equal rows are
+// computed once and copied, within a piece, across pieces and across the row store's wrap, and
+// sub-rows of a supersampled pixel as well.
+TEST(FreshRenderTest, DeepViewsWhoseRatesRepeatAreTheLiteralEngines) {
+  struct Case {
+    long double width;
+    bool reversed;
+    PictureSize size;
+    unsigned supersample;
+    unsigned threads;
+    std::size_t row_store_bytes;
+  };
+  const Case cases[] = {
+      {1e-5L, false, {200, 150}, 1, 3, 3 * 200 * 2},
+      {1e-6L, false, {64, 48}, 3, 5, 3 * 64 * 3},
+      {1e-6L, true, {641, 9}, 1, 7, kDefaultRowStoreBytes},
+      {1e-4L, false, {1280, 4}, 2, 4, kDefaultRowStoreBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << static_cast<double>(c.width) << " at "
+                                    << c.size.width << "x" << c.size.height
+                                    << " N=" << c.supersample);
+    FractalParams params = cheap_job();
+    params.iterations = 40;
+    params.amin = 3.5L - c.width / 2;
+    params.amax = 3.5L + c.width / 2;
+    params.bmin = 3.5L - c.width * 3 / 8;
+    params.bmax = 3.5L + c.width * 3 / 8;
+    if (c.reversed) {
+      std::swap(params.amin, params.amax);
+      std::swap(params.bmin, params.bmax);
+    }
+    EXPECT_TRUE(rendered(params, c.size, c.supersample, c.threads, c.row_store_bytes) ==
+                literal_picture(params, c.size, c.supersample));
+  }
+}
+
 // The map's rows: the engine's own floats, +inf and the rest, compared by their bits.
 TEST(FreshRenderTest, ExponentRowsAreTheLiteralEnginesBitForBit) {
   struct Case {

@@ -16,10 +16,11 @@ std::atomic<int> panes_made{0};
 
 }  // namespace
 
-TmuxPane::TmuxPane(const std::string& command)
+TmuxPane::TmuxPane(const std::string& command, int columns, int rows)
     : tmux_("tmux -L lyapunov-view-" + std::to_string(getpid()) + "-" +
             std::to_string(panes_made++) + " ") {
-  command_output(tmux_ + "new-session -d -x 80 -y 24 " + shell_quoted(command) + " 2>&1");
+  command_output(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " +
+                 std::to_string(rows) + " " + shell_quoted(command) + " 2>&1");
 }
 
 TmuxPane::~TmuxPane() { command_output(tmux_ + "kill-server 2>&1"); }

@@ -12,7 +12,8 @@ namespace testing_support {
 class TmuxPane {
  public:
   // A pane of 80 x 24 running `command` (through sh -c); the server is killed by the destructor.
-  explicit TmuxPane(const std::string& command);
+  // A pane of columns x rows cells running command.
+  explicit TmuxPane(const std::string& command, int columns = 80, int rows = 24);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;

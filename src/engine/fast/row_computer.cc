@@ -1,6 +1,7 @@
 #include "engine/fast/row_computer.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
@@ -60,7 +61,8 @@ std::vector<std::uint16_t> row_claim_order(std::uint16_t first_row) {
 RowComputer::RowComputer(unsigned threads)
     : threads_(threads > 0 ? threads : 1),
       row_states_(new RowState[kPictureHeight]),
-      exponents_(new float[std::size_t{kPictureWidth} * kPictureHeight]) {}
+      exponents_(new float[std::size_t{kPictureWidth} * kPictureHeight]),
+      source_row_(kPictureHeight) {}
 
 RowComputer::~RowComputer() { stop(); }
 
@@ -88,14 +90,25 @@ void RowComputer::launch(std::uint16_t first_col, std::uint16_t first_row) {
       row_claim_order(static_cast<std::uint16_t>(std::min<std::int64_t>(row, kPictureHeight)));
   next_claim_.store(0);
   rows_handed_over_.store(0);
+  // Only a row computed whole can stand for the rows below it.
+  const std::int64_t first_whole = first_col_ == 0 ? row : row + 1;
   for (std::size_t i = 0; i < kPictureHeight; ++i) {
     row_states_[i].pieces_done.store(0);
     row_states_[i].ready.store(-1);
     if (static_cast<std::int64_t>(i) < row) continue;
+    const auto y = static_cast<std::uint16_t>(i);
+    source_row_[i] = static_cast<std::int64_t>(i) > first_whole &&
+                             std::bit_cast<std::uint32_t>(row_rate(steps_, y)) ==
+                                 std::bit_cast<std::uint32_t>(
+                                     row_rate(steps_, static_cast<std::uint16_t>(y - 1u)))
+                         ? source_row_[i - 1]
+                         : y;
     row_states_[i].work_units.store(0);
     row_states_[i].columns_done.store(0);
-    row_states_[i].columns_wanted =
-        static_cast<std::int64_t>(i) == row ? kPictureWidth - first_col_ : kPictureWidth;
+    row_states_[i].columns_wanted = source_row_[i] != y ? 0
+                                    : static_cast<std::int64_t>(i) == row
+                                        ? kPictureWidth - first_col_
+                                        : kPictureWidth;
   }
   current_row_ = -1;
   current_end_ = 0;
@@ -122,7 +135,7 @@ void RowComputer::stop() {
 }
 
 bool RowComputer::compute(std::int64_t row, unsigned piece, float* exponents,
-                          std::uint32_t& columns) const {
+                          std::uint32_t& columns, GridScratch& scratch) const {
   const auto y = static_cast<std::uint16_t>(row);
   const auto piece_start = static_cast<std::uint16_t>(piece * kPieceWidth);
   const auto piece_end = static_cast<std::uint16_t>(piece_start + kPieceWidth);
@@ -130,29 +143,32 @@ bool RowComputer::compute(std::int64_t row, unsigned piece, float* exponents,
       row == first_row_ && first_col_ > piece_start ? first_col_ : piece_start;
   columns = from < piece_end ? piece_end - from : 0;
   if (from >= piece_end) return true;
-  float a[kPieceWidth], b[kPieceWidth];
-  const float row_b = row_rate(steps_, y);
+  float a[kPieceWidth];
+  const float b = row_rate(steps_, y);
   const std::size_t count = piece_end - from;
   for (std::size_t i = 0; i < count; ++i) {
     a[i] = column_rate(steps_, static_cast<std::uint16_t>(from + i));
-    b[i] = row_b;
   }
-  return fast_exponents(job_, a, b, count, exponents + from);
+  return grid_exponents(job_, std::span<const float>(a, count), std::span<const float>(&b, 1),
+                        exponents + from, scratch);
 }
 
 void RowComputer::work() {
   released_.wait(false);
+  GridScratch scratch;
   for (;;) {
     if (stopping_.load()) return;
     const std::int64_t claim = next_claim_.fetch_add(1);
     const auto index = static_cast<std::size_t>(claim / kPiecesPerRow);
     if (index >= claim_order_.size()) return;
     const std::int64_t row = claim_order_[index];
+    if (source_row_[static_cast<std::size_t>(row)] != row) continue;  // a copy of a row above
     RowState& slot = row_states_[static_cast<std::size_t>(row)];
     const std::uint64_t work_before = work_done_on_this_thread();
     std::uint32_t columns = 0;
     // A stopped piece is never handed over: its values are unfinished.
-    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row), columns)) {
+    if (!compute(row, static_cast<unsigned>(claim % kPiecesPerRow), row_exponents(row), columns,
+                 scratch)) {
       return;
     }
     slot.work_units.fetch_add(work_done_on_this_thread() - work_before, std::memory_order_relaxed);
@@ -185,13 +201,14 @@ void RowComputer::work_so_far(std::vector<RowWork>& rows) const {
 void RowComputer::take(std::uint16_t x, std::uint16_t y) {
   // Past a pixel computed alone: the caller went on after all, and so do the workers.
   if (workers_.empty()) launch(x, y);
-  if (!wait_for_row(y)) {
+  const std::uint16_t source = source_row_[y];
+  if (!wait_for_row(source)) {
     compute_alone(x, y);
     return;
   }
   current_row_ = y;
   current_end_ = kPictureWidth;
-  current_ = row_exponents(y);
+  current_ = row_exponents(source);
 }
 
 bool RowComputer::wait_for_row(std::uint16_t y) {

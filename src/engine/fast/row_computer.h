@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/fast/fast_job.h"
+#include "engine/fast/grid_exponents.h"
 #include "engine/fast/worker_thread.h"
 #include "engine/scan_geometry.h"
 #include "engine/work_estimate.h"
@@ -103,7 +104,8 @@ class RowComputer {
   void work();
   // The piece's columns of the row, those before the scan's first pixel left out, and how many
   // they are; false when stopped before they were all done.
-  bool compute(std::int64_t row, unsigned piece, float* exponents, std::uint32_t& columns) const;
+  bool compute(std::int64_t row, unsigned piece, float* exponents, std::uint32_t& columns,
+               GridScratch& scratch) const;
   float* row_exponents(std::int64_t row) const {
     return exponents_.get() + static_cast<std::size_t>(row) * kPictureWidth;
   }
@@ -124,6 +126,9 @@ class RowComputer {
   std::uint16_t first_col_ = 0;
   std::int64_t started_row_ = 0;            // the latest start's first row
   std::vector<std::uint16_t> claim_order_;  // row_claim_order(first_row_)
+  // The row whose values each row from first_row_ on takes: its own, or for a row whose rate is
+  // that of the row above, the first full row of their run, which alone is computed.
+  std::vector<std::uint16_t> source_row_;
 
   std::atomic<std::int64_t> next_claim_{0};  // pieces, counted from the first row's first one
   std::atomic<bool> stopping_{false};

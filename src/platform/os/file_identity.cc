@@ -14,4 +14,10 @@ bool names_same_file(const std::string& first, const std::string& second) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+bool names_a_special_file(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return false;
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 }  // namespace platform
