@@ -25,24 +25,25 @@ def _git(top, *arguments, **options):
     return subprocess.run(["git", "-C", top, *arguments], **options)
 
 
-def why_not_buildable(top):
+def why_not_buildable(top, commit=BEFORE_COMMIT):
     """None when the commit can be taken from the sources' git history, else the reason."""
     inside = _git(top, "rev-parse", "--is-inside-work-tree", capture_output=True, text=True)
     if inside.returncode != 0 or inside.stdout.strip() != "true":
         return f"{top} is not a git checkout"
-    found = _git(top, "cat-file", "-e", BEFORE_COMMIT + "^{commit}", capture_output=True)
+    found = _git(top, "cat-file", "-e", commit + "^{commit}", capture_output=True)
     if found.returncode != 0:
-        return f"commit {BEFORE_COMMIT[:12]} is not in the history of {top} (a shallow clone?)"
+        return f"commit {commit[:12]} is not in the history of {top} (a shallow clone?)"
     return None
 
 
-def build_before(top, benchmark_build, before_dir, jobs):
-    """Path of the program before cycle replay, built or taken from the cache."""
+def build_before(top, benchmark_build, before_dir, jobs, commit=BEFORE_COMMIT):
+    """Path of the program at commit (by default the one before cycle replay), built or taken
+    from the cache."""
     compiler = _cache_entry(benchmark_build, "CMAKE_CXX_COMPILER")
     flags = _cache_entry(benchmark_build, "CMAKE_CXX_FLAGS")
     version = subprocess.run([compiler, "--version"], capture_output=True, text=True,
                              check=True).stdout.splitlines()[0]
-    stamp_text = f"{BEFORE_COMMIT}\n{compiler}\n{version}\n{flags}\n"
+    stamp_text = f"{commit}\n{compiler}\n{version}\n{flags}\n"
     stamp = os.path.join(before_dir, "stamp")
     program = os.path.join(before_dir, "build", "lyapunov")
     if os.path.exists(program) and os.path.exists(stamp) and open(stamp).read() == stamp_text:
@@ -52,12 +53,12 @@ def build_before(top, benchmark_build, before_dir, jobs):
     shutil.rmtree(before_dir, ignore_errors=True)
     source = os.path.join(before_dir, "source")
     os.makedirs(source)
-    archive = subprocess.Popen(["git", "-C", top, "archive", "--format=tar", BEFORE_COMMIT],
+    archive = subprocess.Popen(["git", "-C", top, "archive", "--format=tar", commit],
                                stdout=subprocess.PIPE)
     subprocess.run(["tar", "-x", "-C", source], stdin=archive.stdout, check=True)
     archive.stdout.close()
     if archive.wait() != 0:
-        raise RuntimeError(f"git archive {BEFORE_COMMIT} failed")
+        raise RuntimeError(f"git archive {commit} failed")
     build = os.path.join(before_dir, "build")
     subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
                     "-DLYAPUNOV_TESTS=OFF", f"-DCMAKE_CXX_COMPILER={compiler}",

@@ -5,8 +5,8 @@
 # against that scan per pixel and its peak memory at 8192 x 6144, its exponent maps' peak memory
 # and recolouring one against rendering afresh, how much of three jobs' orbits
 # repeat and what replaying them costs, the time left the status shows against the truth, the
-# whole program against the program before cycle replay (built from git), each against its
-# target, and the soak.
+# whole program against the program before cycle replay (built from git), deep views against the
+# program before equal rates were computed once, each against its target, and the soak.
 #   bench/run.sh [build-dir]     (default: build-bench next to the sources)
 # SOAK_STEPS sets the soak's length in orbit steps (default 1e9; 0 skips it). RUNS sets how many
 # times the program runs for its median (default 15). COMPARE=0 skips the comparison with the
@@ -163,6 +163,9 @@ if [ "${COMPARE:-1}" != 0 ]; then
   echo
   before_build=${BEFORE_BUILD:-${build%/}-before}
   python3 "$top/bench/compare_before.py" "$top" "$build" "$before_build" "$work" "$runs" "$jobs"
+  echo
+  python3 "$top/bench/deep_view_bench.py" "$top" "$build" "${before_build}-equal-rates" \
+    "$work/deep" "$runs" "$jobs"
 fi
 
 steps=${SOAK_STEPS:-1e9}
