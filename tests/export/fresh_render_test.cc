@@ -118,9 +118,9 @@ TEST(FreshRenderTest, DeepViewsWhoseRatesRepeatAreTheLiteralEngines) {
       {1e-4L, false, {1280, 4}, 2, 4, kDefaultRowStoreBytes},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "width " << static_cast<double>(c.width) << " at "
-                                    << c.size.width << "x" << c.size.height
-                                    << " N=" << c.supersample);
+    SCOPED_TRACE(testing::Message()
+                 << "width " << static_cast<double>(c.width) << " at " << c.size.width << "x"
+                 << c.size.height << " N=" << c.supersample);
     FractalParams params = cheap_job();
     params.iterations = 40;
     params.amin = 3.5L - c.width / 2;
