@@ -45,5 +45,7 @@ std::string repeats_text(std::uint32_t distinct_columns, std::uint32_t width,
 
 std::string repeats_text(const FractalParams& params) {
   const DistinctRates distinct = distinct_rates(scan_steps(params), kPictureWidth, kPictureHeight);
-  return repeats_text(distinct.columns, kPictureWidth, distinct.rows, kPictureHeight);
+  // A rectangle of no width (or height) repeats by the job's own choice: nothing to tell.
+  return repeats_text(params.amin == params.amax ? kPictureWidth : distinct.columns, kPictureWidth,
+                      params.bmin == params.bmax ? kPictureHeight : distinct.rows, kPictureHeight);
 }

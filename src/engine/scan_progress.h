@@ -28,5 +28,6 @@ std::string duration_text(std::chrono::seconds duration);
 // share their rates; "" when all have their own.
 std::string repeats_text(std::uint32_t distinct_columns, std::uint32_t width,
                          std::uint32_t distinct_rows, std::uint32_t height);
-// The same of the job's picture, 640 x 480.
+// The same of the job's picture, 640 x 480; an axis of no extent (amin = amax) counts as
+// distinct, as its repeats are the job's own.
 std::string repeats_text(const FractalParams& params);

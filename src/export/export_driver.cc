@@ -80,12 +80,17 @@ void tell_if_rates_repeat(const FractalParams& shown, PictureSize size, unsigned
   const PictureSize grid{size.width * supersample, size.height * supersample};
   const DistinctRates distinct =
       distinct_rates(scan_steps_for_size(shown, grid.width, grid.height), grid.width, grid.height);
-  if (distinct.columns == grid.width && distinct.rows == grid.height) return;
+  // A rectangle of no width (or height) is a line or a point by the job's own choice, not by the
+  // rates' precision: only the axes that span something can repeat.
+  const bool columns_repeat = distinct.columns < grid.width && shown.amin != shown.amax;
+  const bool rows_repeat = distinct.rows < grid.height && shown.bmin != shown.bmax;
+  if (!columns_repeat && !rows_repeat) return;
   const auto repeats = [&](PictureSize at) {
     const PictureSize samples{at.width * supersample, at.height * supersample};
     const DistinctRates d = distinct_rates(
         scan_steps_for_size(shown, samples.width, samples.height), samples.width, samples.height);
-    return d.columns < samples.width || d.rows < samples.height;
+    return (d.columns < samples.width && shown.amin != shown.amax) ||
+           (d.rows < samples.height && shown.bmin != shown.bmax);
   };
   // The sizes of this shape by their width; fewer pixels over the same rectangle lie further
   // apart, so the widths without repeats come first. Rounding can leave a larger one free of

@@ -324,6 +324,10 @@ TEST(FreshExportTest, ASizeWhoseRatesRepeatIsToldWithTheLargestThatDoesNot) {
       errors_of({"deep", "--size", "320x240", "--supersample", "2", "-o", "sampled.png"});
   EXPECT_NE(sampled.find("of 640 sample columns"), std::string::npos) << sampled;
   EXPECT_EQ(errors_of({"sample", "--size", "1280x960", "-o", "sample.png"}), "");
+  // A point or a line repeats by the job's own choice: nothing to tell.
+  write_parameter_file(directory.file("point.dta"),
+                       {"3", "3", "3.5", "3.5", "0", "0", "AB", "0.5", "2"});
+  EXPECT_EQ(errors_of({"point", "--size", "64x48", "-o", "point.png"}), "");
 }
 
 }  // namespace
