@@ -254,7 +254,8 @@ std::string distinct_counts_of(const std::string& parameter_file) {
 }
 
 // A view too deep for the rates' single precision says how much of it is its own, in the status
-// line, and a drag into it says it of the view it makes; a wide terminal shows the whole line.
+// line over the finished picture (its files written by then), and a drag into it says it of the
+// view it makes; a wide terminal shows the whole line.
 TEST(ViewTerminalTest, ADeepViewSaysHowManyColumnsAndRowsAreDistinct) {
   if (!have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
   const TemporaryDirectory directory;
@@ -277,8 +278,7 @@ TEST(ViewTerminalTest, ADeepViewSaysHowManyColumnsAndRowsAreDistinct) {
   ASSERT_TRUE(pane.wait_for(
       [&](const std::string& text) {
         status = last_line(text);
-        return status.rfind("lyapunov - deep - ", 0) == 0 &&
-               status.find(" distinct") != std::string::npos;
+        return status.rfind("lyapunov - deep - complete", 0) == 0;
       },
       std::chrono::seconds(30)))
       << pane.text();
