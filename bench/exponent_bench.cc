@@ -1,9 +1,12 @@
-// Nanoseconds per orbit step on the sample job's points: the literal engine, and the fast
-// engine on one thread and on all of them. items_per_second counts orbit steps.
+// Nanoseconds per orbit step on the sample job's points: the literal engine, the fast engine on
+// one thread and on all of them, and the measured step of each vector kernel this machine runs.
+// items_per_second counts orbit steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "engine/exponent.h"
 #include "engine/fast/fast_exponent.h"
 #include "engine/fast/fast_job.h"
+#include "engine/fast/orbit_kernel.h"
+#include "engine/fast/path_counters.h"
 #include "engine/fast/row_computer.h"
 #include "engine/fast/thread_count.h"
 #include "engine/scan_geometry.h"
@@ -154,6 +159,104 @@ void picture_rows(benchmark::State& state) {
 }
 BENCHMARK(picture_rows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The core's clock in GHz, from a chain of dependent additions, one a cycle; 0 where that is
+// not written for the processor.
+double core_ghz() {
+#if defined(__x86_64__)
+  constexpr std::uint64_t kRounds = 20'000'000;
+  double fastest = 0;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    std::uint64_t v = 0;
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t i = 0; i < kRounds; ++i) {
+      asm volatile(
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+          : "+r"(v));
+    }
+    fastest = std::max(fastest, 10.0 * kRounds / seconds_since(start) / 1e9);
+  }
+  return fastest;
+#else
+  return 0;
+#endif
+}
+
+// The measured step of one kernel on one thread: the sample points at two numbers of
+// iterations, both too few for the kernels to look for cycles (under 4096 measured steps a
+// point), so that every measured step is stepped. The difference of the two times over the
+// difference of their steps is what a measured lane-step costs, the warm-up and the work per
+// point and per call aside (ns_per_step, and cycles_per_step at the clock core_ghz finds).
+// The time shown is the longer job's.
+constexpr std::uint16_t kShortIterations = 100;
+constexpr std::uint16_t kLongIterations = 2000;
+
+fast::FastJob sample_job_with(std::uint16_t iterations) {
+  FractalParams params = bench::sample_params();
+  params.iterations = iterations;
+  return fast::make_fast_job(exponent_settings_for(params), bench::sample_log_table());
+}
+
+void kernel_step(benchmark::State& state, std::int64_t target) {
+  static const double ghz = core_ghz();
+  fast::select_kernel_target(target);
+  const fast::FastJob short_job = sample_job_with(kShortIterations);
+  const fast::FastJob long_job = sample_job_with(kLongIterations);
+  std::vector<float> a, b;
+  bench::sample_points(8, a, b);
+  std::vector<float> exponents(a.size());
+  std::vector<std::uint8_t> needs_literal(a.size());
+  double extra_seconds = 0;
+  fast::reset_path_counts();
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    fast::run_orbit_kernel(short_job, a.data(), b.data(), a.size(), exponents.data(),
+                           needs_literal.data());
+    const double short_seconds = seconds_since(start);
+    start = Clock::now();
+    fast::run_orbit_kernel(long_job, a.data(), b.data(), a.size(), exponents.data(),
+                           needs_literal.data());
+    const double long_seconds = seconds_since(start);
+    benchmark::DoNotOptimize(exponents.data());
+    state.SetIterationTime(long_seconds);
+    extra_seconds += long_seconds - short_seconds;
+  }
+  if (fast::last_kernel_target_run() != target) state.SkipWithError("another kernel ran");
+  fast::select_kernel_target(fast::kBestKernel);
+  const double extra_steps = static_cast<double>(state.iterations()) *
+                             static_cast<double>(a.size()) *
+                             (long_job.measured_steps - short_job.measured_steps);
+  const double ns = extra_seconds * 1e9 / extra_steps;
+  state.counters["ns_per_step"] = ns;
+  state.counters["cycles_per_step"] = ns * ghz;
+  state.counters["core_GHz"] = ghz;
+  // Runs redone on the careful path, per million lane-steps of both jobs: the figure above is
+  // the fast path's when these are rare.
+  const auto steps_of = [&](const fast::FastJob& job) {
+    return static_cast<double>(a.size()) *
+           (job.measured_steps + static_cast<float>(job.warmup_passes * job.seq_length));
+  };
+  state.counters["redone_per_M_steps"] =
+      static_cast<double>(fast::path_count(fast::PathCounter::kRunRedone)) * 1e6 /
+      (static_cast<double>(state.iterations()) * (steps_of(short_job) + steps_of(long_job)));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const fast::KernelTarget& target : fast::runnable_kernel_targets()) {
+    benchmark::RegisterBenchmark(("kernel_step/" + target.name).c_str(), kernel_step, target.id)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a Release tree with the benchmarks and runs them: ns per orbit step of the literal and
-# the fast engine, the whole sample picture through the worker threads, saving it, the whole
+# the fast engine, and of each vector kernel's measured step (in cycles too), the whole sample
+# picture through the worker threads, saving it, the whole
 # program on the sample job (median wall time and peak memory), lyapunov-export's fresh renders
 # against that scan per pixel and its peak memory at 8192 x 6144, its exponent maps' peak memory
 # and recolouring one against rendering afresh, how much of three jobs' orbits

@@ -64,6 +64,12 @@ HWY_INLINE VM clamp_to(VM m, VM limit) {
   } else {
     return VM{_mm256_min_pd(m.raw, limit.raw)};
   }
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+  if constexpr (sizeof(hn::TFromV<VM>) == 4) {
+    return VM{_mm_min_ps(m.raw, limit.raw)};
+  } else {
+    return VM{_mm_min_pd(m.raw, limit.raw)};
+  }
 #else
   return hn::IfThenElse(hn::Le(m, limit), m, limit);
 #endif
@@ -119,21 +125,27 @@ HWY_INLINE PairIndexes<D> pair_indexes(D d, hn::Vec<D> low, hn::Vec<D> high) {
 }
 #endif
 
-// The table entries at the given indexes. Gathers are slow on some machines that have them;
-// plain loads into the lanes are not slower elsewhere.
+// Where a pair's table indexes wait in memory, lane by lane, from the step that takes them to
+// the step two later that adds their values: a slot for each of those two steps. Loads of the
+// lanes of an index vector just stored wait on the store; two steps later they need not.
+struct DueIndexes {
+  HWY_ALIGN std::uint32_t slot[2][2 * kMaxLanes];
+};
+
+// The table entries at the indexes a step stored in the slot two steps before. On AVX2 plain
+// loads into the lanes cost less than a gather (bench/RESULTS.md); extracting the indexes from
+// a vector one by one would cost more than reading them back from memory.
 template <class D>
-HWY_INLINE PairSums<D> table_values(D, const float* table, PairIndexes<D> index) {
+HWY_INLINE PairSums<D> table_values(D, const float* table, const std::uint32_t* k) {
 #if HWY_TARGET == HWY_AVX2
-  alignas(32) std::uint32_t k[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(k), index.raw);
-  // Read back from memory: extracting lanes one by one costs more.
-  asm("" : "+m"(k));
   const __m128 low = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
   const __m128 high = _mm_setr_ps(table[k[4]], table[k[5]], table[k[6]], table[k[7]]);
   return PairSums<D>{_mm256_set_m128(high, low)};
 #else
   const PairTag<D> df8;
-  return hn::GatherIndex(df8, table, hn::BitCast(hn::RebindToSigned<PairTag<D>>(), index));
+  const hn::RebindToUnsigned<PairTag<D>> du8;
+  return hn::GatherIndex(df8, table,
+                         hn::BitCast(hn::RebindToSigned<PairTag<D>>(), hn::Load(du8, k)));
 #endif
 }
 
@@ -178,17 +190,16 @@ HWY_INLINE hn::Vec<D> fast_vector(D d, const double* rate, hn::Vec<D>& x, LaneFl
 }
 
 // One measured step of two vectors of orbits, whose sums share one vector of floats: adds the
-// values at the due indexes, which the next ones replace, and leaves this step's indexes next.
+// values at the indexes in the slot, stored two steps before, and leaves this step's there.
 template <bool kCheckTinyX, class D>
 HWY_INLINE void fast_pair(D d, const float* table, const double* rate, hn::Vec<D>& x_low,
-                          hn::Vec<D>& x_high, PairSums<D>& sum, PairIndexes<D>& due,
-                          PairIndexes<D>& next, LaneFlags<D>& flags) {
+                          hn::Vec<D>& x_high, PairSums<D>& sum, std::uint32_t* slot,
+                          LaneFlags<D>& flags) {
   const std::size_t n = hn::Lanes(d);
-  const PairSums<D> values = table_values(d, table, due);
+  const PairSums<D> values = table_values(d, table, slot);
   const hn::Vec<D> d_low = fast_vector<true, kCheckTinyX>(d, rate, x_low, flags);
   const hn::Vec<D> d_high = fast_vector<true, kCheckTinyX>(d, rate + n, x_high, flags);
-  due = next;
-  next = pair_indexes(d, d_low, d_high);
+  hn::Store(pair_indexes(d, d_low, d_high), hn::RebindToUnsigned<PairTag<D>>(), slot);
   sum = hn::Add(sum, values);
 }
 
@@ -266,18 +277,26 @@ HWY_NOINLINE bool fast_run(GroupOrbits<D>& g, unsigned passes) {
       // Each step adds the values of the step before the one before, so that their loads need
       // not wait for the indexes of recent steps; the first two add a -0, which leaves a sum
       // as it is.
-      auto due0 = hn::Set(du8, kNoValueIndex), due1 = due0;
-      auto next0 = due0, next1 = due0;
+      DueIndexes due0, due1;
+      hn::Store(hn::Set(du8, kNoValueIndex), du8, due0.slot[0]);
+      hn::Store(hn::Set(du8, kNoValueIndex), du8, due0.slot[1]);
+      hn::Store(hn::Set(du8, kNoValueIndex), du8, due1.slot[0]);
+      hn::Store(hn::Set(du8, kNoValueIndex), du8, due1.slot[1]);
       const std::size_t offset = first * n;
+      unsigned slot = 0;
       for (unsigned pass = 0; pass < passes; ++pass) {
         for (unsigned j = 1; j <= seq_length; ++j) {
           const double* rate = (use_a[j] ? g.rate_a : g.rate_b) + offset;
-          fast_pair<kCheckTinyX>(d, table, rate, x0, x1, sum0, due0, next0, flags);
-          fast_pair<kCheckTinyX>(d, table, rate + 2 * n, x2, x3, sum1, due1, next1, flags);
+          fast_pair<kCheckTinyX>(d, table, rate, x0, x1, sum0, due0.slot[slot], flags);
+          fast_pair<kCheckTinyX>(d, table, rate + 2 * n, x2, x3, sum1, due1.slot[slot], flags);
+          slot ^= 1;
         }
       }
-      sum0 = hn::Add(hn::Add(sum0, table_values(d, table, due0)), table_values(d, table, next0));
-      sum1 = hn::Add(hn::Add(sum1, table_values(d, table, due1)), table_values(d, table, next1));
+      // The older slot first, as the steps would have added them.
+      sum0 = hn::Add(hn::Add(sum0, table_values(d, table, due0.slot[slot])),
+                     table_values(d, table, due0.slot[slot ^ 1]));
+      sum1 = hn::Add(hn::Add(sum1, table_values(d, table, due1.slot[slot])),
+                     table_values(d, table, due1.slot[slot ^ 1]));
       x_after[first] = x0;
       x_after[first + 1] = x1;
       x_after[first + 2] = x2;
