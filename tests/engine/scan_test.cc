@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -329,13 +330,16 @@ TEST_F(Scan, WithWorkersTheEstimateFollowsTheWorkOfTheRows) {
   render_picture(params, options);
   ASSERT_EQ(params.cur_y, kPictureHeight);
   ASSERT_EQ(seen.size(), kPictureHeight - 230 + 1u);
-  // Ten rows later the sample rows are in.
-  const ScanProgress& twenty_rows_on = seen[20];
-  EXPECT_EQ(twenty_rows_on.row, 250);
-  ASSERT_TRUE(twenty_rows_on.work_done.has_value());
-  // The rows alone would say 20 of 250.
-  EXPECT_GT(*twenty_rows_on.work_done, 0.25);
-  EXPECT_LT(*twenty_rows_on.work_done, 0.9);
+  // Some twenty rows on the sample rows are in: the other worker may still be on the last of
+  // them when the scan gets there, so the first estimate from row 250 on counts, if it comes
+  // by row 270.
+  const auto first_told = std::find_if(
+      seen.begin() + 20, seen.end(), [](const ScanProgress& p) { return p.work_done.has_value(); });
+  ASSERT_NE(first_told, seen.end());
+  EXPECT_LE(first_told->row, 270);
+  // The rows alone would say 20 to 40 of 250.
+  EXPECT_GT(*first_told->work_done, 0.25);
+  EXPECT_LT(*first_told->work_done, 0.9);
   EXPECT_EQ(seen.back().work_done, 1.0);
 }
 
