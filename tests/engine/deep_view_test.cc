@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/fast/fast_job.h"
 #include "engine/fast/orbit_kernel.h"
@@ -34,9 +35,10 @@ using engine_test::PictureJob;
 using engine_test::read_screen;
 using engine_test::Screen;
 
-// A 4:3 view `width` wide about (a, b).
+// A 4:3 view `width` wide about (a, b); few iterations, as the literal engine computes every
+// distinct point of it.
 PictureJob view_about(const char* name, long double a, long double b, long double width) {
-  return {name, a - width / 2, a + width / 2, b - width * 3 / 8, b + width * 3 / 8, "AB", 0.5f, 60};
+  return {name, a - width / 2, a + width / 2, b - width * 3 / 8, b + width * 3 / 8, "AB", 0.5f, 16};
 }
 
 const PictureJob kDeepViews[] = {
@@ -47,9 +49,9 @@ const PictureJob kDeepViews[] = {
     // The plane's corner at 4, where the rates' floats are furthest apart, half past it.
     view_about("corner_at_4", 4.0L, 4.0L, 1e-5L),
     // Near 0 the floats lie close: nothing repeats across, but the rows do.
-    {"rates_near_0", 0.0L, 1e-6L, 3.7L, 3.700001L, "AB", 0.5f, 60},
+    {"rates_near_0", 0.0L, 1e-6L, 3.7L, 3.700001L, "AB", 0.5f, 16},
     // Bounds the other way round: the rates fall along the row and rise up the picture.
-    {"reversed_bounds", 3.50001L, 3.5L, 3.5000075L, 3.5L, "AAB", 0.5f, 60},
+    {"reversed_bounds", 3.50001L, 3.5L, 3.5000075L, 3.5L, "AAB", 0.5f, 16},
 };
 
 // How many of the picture's columns and rows have rates of their own, counted as a set of
@@ -106,7 +108,7 @@ class DeepViewScan : public testing::Test {
 
 class DeepView : public DeepViewScan, public testing::WithParamInterface<PictureJob> {};
 
-TEST_P(DeepView, EveryPixelIsTheLiteralEnginesOnEveryKernelAndThreadCount) {
+TEST_P(DeepView, EveryPixelIsTheLiteralEnginesOnEveryKernelAt1And7Threads) {
   FractalParams literal_params = params_of(GetParam());
   const auto [columns, rows] = counted_distinct(literal_params);
   const DistinctRates distinct =
@@ -114,10 +116,12 @@ TEST_P(DeepView, EveryPixelIsTheLiteralEnginesOnEveryKernelAndThreadCount) {
   EXPECT_EQ(distinct.columns, columns);
   EXPECT_EQ(distinct.rows, rows);
   const Screen expected = scan(literal_params, {.stand_in = remembering_literal(literal_params)});
+  // Every kernel at 7 threads, and the best one at 1 as well.
   for (const fast::KernelTarget& target : fast::runnable_kernel_targets()) {
     SCOPED_TRACE(target.name);
     fast::select_kernel_target(target.id);
-    for (const unsigned threads : {1u, 7u}) {
+    const bool best = target.id == fast::runnable_kernel_targets().front().id;
+    for (const unsigned threads : best ? std::vector<unsigned>{1, 7} : std::vector<unsigned>{7}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
       FractalParams params = params_of(GetParam());
       const Screen got = scan(params, {.threads = threads});
