@@ -30,6 +30,7 @@ struct CycleJob {
   std::uint16_t iterations;
   float a_low, a_high, b_low, b_high;  // the rates: a grid over this rectangle
   bool replays;                        // whether some point must be finished on its cycle
+  bool long_cycles = false;            // whether some must be on a cycle the latest run starts miss
 };
 
 struct Points {
@@ -66,6 +67,13 @@ const std::vector<CycleJob>& cycle_jobs() {
       {"long_sequence_repeating_after_the_warm_up", "ABBABAABBAABABBABAAB", 0.5f, 300, 2.5f, 3.4f,
        3.4f, 4.0f, true},
       {"edge_of_chaos_with_long_cycles", "AABAB", 0.5f, 1000, 3.4f, 4.0f, 3.4f, 4.0f, true},
+      // Cycles of some thousand steps, most longer than the latest run starts reach, seen with
+      // few or many passes still to go.
+      {"cycles_of_thousands_of_steps_at_2000", "ABBABAABBAABABBABAAB", 0.5f, 2000, 2.5f, 3.4f, 3.4f,
+       4.0f, true, true},
+      {"cycles_of_thousands_of_steps_at_9000", "ABBABAABBAABABBABAAB", 0.5f, 9000, 2.5f, 3.4f, 3.4f,
+       4.0f, true, true},
+      {"long_cycles_of_a_short_sequence", "AABAB", 0.5f, 12000, 3.4f, 4.0f, 3.4f, 4.0f, true, true},
       {"chaos", "AB", 0.5f, 2100, 3.9f, 4.0f, 3.9f, 4.0f, false},
       {"cycle_through_a_zero_derivative", "AB", 0.5f, 2100, 1.99f, 2.01f, 1.99f, 2.01f, true},
       {"orbit_resting_at_zero", "AB", 0.0f, 2100, 0.1f, 3.9f, 0.1f, 3.9f, true},
@@ -118,6 +126,9 @@ TEST_P(CycleReplay, EveryPointEqualsTheLiteralEngineBitForBit) {
     EXPECT_EQ(mismatches, 0u);
     if (job.replays) {
       EXPECT_GT(fast::path_count(fast::PathCounter::kCycleReplayed), 0u) << target.name;
+    }
+    if (job.long_cycles) {
+      EXPECT_GT(fast::path_count(fast::PathCounter::kLongCycleReplayed), 0u) << target.name;
     }
   }
 }

@@ -31,7 +31,8 @@ struct Case {
   std::size_t phase;
   std::uint64_t steps;
   bool batches;  // whether whole cycles must have been added at once
-  bool ties;     // whether some binade must have held a value halfway between two units
+  bool ties;     // whether a cycle with a value halfway between two units of some binade must
+                 // have changed the parity of the sum, so that the next did not add the same
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"values_below_the_sums_unit", {1e-9f, -3e-9f}, 1e30f, 0, 5'000'000, true, false},
         Case{"negative_sum_rising_to_zero", {0.25f, 0.5f}, -30000.0f, 1, 160'000, true, false},
         Case{"subnormal_start", {1e-41f, 2e-41f}, 1e-42f, 0, 100'000, true, false},
-        Case{"halfway_value_in_one_binade", {1.0f, kHalfwayAt8192}, 8000.0f, 0, 2'000, true, true},
+        Case{"halfway_value_in_one_binade", {1.0f, kHalfwayAt8192}, 8000.0f, 0, 2'000, true, false},
         Case{"halfway_values_from_an_odd_sum",
              {kHalfwayAt8192, 0.25f, kHalfwayAt8192},
              8192.0f + 0x1p-10f,
@@ -85,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"sum_leaving_a_power_of_two_downwards", {0.9f, -1.2f}, 0x1p25f, 0, 1'000, true, false},
         Case{"sum_crossing_a_binade_edge", {0.9f, 0.2f}, 16383.0f, 0, 4'000, true, false},
+        // Rising to 1024 and then across its edge and back, cycle after cycle.
+        Case{"slow_cycle_caught_at_an_edge", {1e-4f, -0.5e-4f}, 1023.5f, 0, 400'000, true, false},
         // Two units of 2^-10 above 8192, falling 0.6 of a unit a step: below 8192 the unit halves.
         Case{"sum_falling_below_a_binade",
              {-0.6f * 0x1p-10f},
@@ -93,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
              10,
              true,
              false},
-        Case{"near_the_largest_single", {3e37f, 3e37f}, 3e38f, 0, 100, false, false}),
+        // Past the largest single: infinity, which no value moves.
+        Case{"near_the_largest_single", {3e37f, 3e37f}, 3e38f, 0, 100, true, false}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // Random cycles of the values the orbits really add (the base-2 log table) and of values with
@@ -149,10 +153,10 @@ unsigned binades_entered(float sum, const std::vector<float>& values, std::uint6
   return entered;
 }
 
-// Looking for whole cycles costs a pass over the values. While a binade has no room for them
-// (a small sum, a sum just short of an edge, a cycle that swings far), the values are added one
-// by one without looking: at most about one look in vain per binade the sum enters.
-TEST(CycleSumLooks, SeldomInVain) {
+// Values are worked out one at a time only on the way through a binade: a cycle's walk to see
+// whole cycles fit, the values between binades, and cycles that no binade holds (a small sum, a
+// cycle that swings far). The rest go in whole cycles or along the kept partial sums.
+TEST(CycleSumWalks, FewValuesOneAtATime) {
   struct Drift {
     const char* name;
     std::vector<float> values;
@@ -163,7 +167,7 @@ TEST(CycleSumLooks, SeldomInVain) {
       {"short_cycle_falling_from_zero", {-0.7f, -1.3f}, 0.0f, 1'000'000},
       {"long_cycle_rising_from_zero", std::vector<float>(300, 0.01f), 0.0f, 3'000'000},
       {"cycle_swinging_far_each_time", {9.0f, -9.01f, 4.0f, -4.0f}, -20.0f, 2'000'000},
-      {"slow_cycle_near_an_edge", {1e-4f, -0.5e-4f}, 1023.5f, 400'000},
+      {"long_cycle_a_few_to_a_binade", std::vector<float>(1999, -0.37f), -900.0f, 40'000},
   };
   for (const Drift& drift : drifts) {
     fast::CycleSumCounts counts;
@@ -171,8 +175,13 @@ TEST(CycleSumLooks, SeldomInVain) {
                                              0, drift.steps, &counts);
     EXPECT_EQ(sum, one_by_one(drift.start, drift.values, 0, drift.steps)) << drift.name;
     EXPECT_GT(counts.batches, 0u) << drift.name;
-    EXPECT_LE(counts.looks_in_vain, binades_entered(drift.start, drift.values, drift.steps) + 1)
-        << drift.name;
+    // A binade takes about two cycles' values one at a time: the cycle whole cycles need to
+    // fit, and one that changes the parity of the sum; a few more go while the sum is tiny.
+    const std::uint64_t binades = binades_entered(drift.start, drift.values, drift.steps);
+    EXPECT_LE(counts.values_walked, 2 * drift.values.size() * binades + 64)
+        << drift.name << ", " << binades << " binades";
+    // Each partial sum read back is a value not worked out at all: at most one cycle a walk.
+    EXPECT_LE(counts.values_read, counts.values_walked) << drift.name;
   }
 }
 

@@ -41,8 +41,10 @@ fast::FastJob endless_job(const std::atomic<bool>* stop) {
   return job;
 }
 
-// Chaotic points that every kernel takes, none left to the literal engine.
-constexpr std::size_t kPoints = 64;
+// Chaotic points that every kernel takes, none left to the literal engine. In single precision
+// their orbits come round too, after some thousand steps, and are finished on their cycles: so
+// many of them that they still take the call far past the stop.
+constexpr std::size_t kPoints = 65536;
 struct Points {
   std::vector<float> a = std::vector<float>(kPoints);
   std::vector<float> b = std::vector<float>(kPoints);
@@ -50,8 +52,8 @@ struct Points {
   std::vector<std::uint8_t> needs_literal = std::vector<std::uint8_t>(kPoints);
   Points() {
     for (std::size_t i = 0; i < kPoints; ++i) {
-      a[i] = 3.6f + 0.004f * static_cast<float>(i);
-      b[i] = 3.9f - 0.003f * static_cast<float>(i);
+      a[i] = 3.6f + 0.004f * static_cast<float>(i % 64) + 0x1p-18f * static_cast<float>(i / 64);
+      b[i] = 3.9f - 0.003f * static_cast<float>(i % 64);
     }
   }
 };

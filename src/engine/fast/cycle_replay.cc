@@ -2,36 +2,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/fast/cycle_sum.h"
 #include "engine/fast/exact_arithmetic.h"
+#include "engine/fast/orbit_kernel.h"
+#include "engine/fast/path_counters.h"
 #include "engine/fast/work_tally.h"
 
 namespace fast {
 namespace {
 
 // How many measured steps a cycle must have left per value for its replay to pay, and in all:
-// while the sum is small, its binades hold few cycles each and the values are added one by one.
-constexpr std::uint64_t kReplayWorthSteps = 64;
+// recording a value costs about ten of the kernels' steps, and each binade the sum passes
+// through walks a cycle or two. Measured on the heavy job: 4 loses a few per cent at 2000
+// iterations, 16 and more give up the longest cycles at 20000, which then take a fifth longer.
+constexpr std::uint64_t kReplayWorthSteps = 8;
 constexpr std::uint64_t kShortestReplay = 4096;
 
 // The table values of the passes from x until x comes back, at most period_bound passes and
-// longest steps; the count of values, or 0 when there is no cycle to replay.
+// longest steps, into values (grown as needed); the count of values, or 0 when there is no
+// cycle to replay.
 std::size_t record_cycle(const FastJob& job, double a, double b, double x,
-                         std::uint64_t period_bound, std::uint64_t longest, float* values) {
+                         std::uint64_t period_bound, std::uint64_t longest,
+                         std::vector<float>& values) {
   const unsigned length = job.seq_length;
   std::size_t count = 0;
   double y = x;
   for (std::uint64_t pass = 0; pass < period_bound; ++pass) {
     if (count + length > longest) return 0;
+    if (values.size() < count + length) values.resize(std::max(2 * values.size(), count + length));
+    add_work(std::uint64_t{length} * kRecordedValueUnits);
+    float* const pass_values = values.data() + count;
     for (unsigned j = 1; j <= length; ++j) {
       const double r = job.use_a[j] ? a : b;
-      const std::optional<float> value = step_table_value(job, r, y);
-      add_work(kRecordedValueUnits);
-      if (!value) return 0;
-      values[count++] = *value;
+      // As step_table_value, in place: an optional through memory would lengthen every step.
+      if (!one_minus_is_exact(y)) return 0;
+      const double m = std::fabs(exact_derivative(r, y));
+      const double scaled = m * 4000.0;  // exact
+      if (m == 0.0 || !(scaled <= 16000.5)) return 0;
+      pass_values[j - 1] = job.log2_table[table_index(scaled)];
       y = exact_logistic_step(r, y);
     }
+    count += length;
     if (y == x) return count;
   }
   return 0;  // not reached for an x on a cycle of at most period_bound passes
@@ -55,9 +68,10 @@ std::optional<float> exponent_from_cycle(const FastJob& job, double a, double b,
   const std::uint64_t steps_left = measured_passes * steps_per_pass;
   if (steps_left < kShortestReplay) return std::nullopt;
   const std::uint64_t worth = steps_left / kReplayWorthSteps;
-  float values[kLongestReplayedCycle];
-  const std::size_t length = record_cycle(
-      job, a, b, x, period_bound, std::min<std::uint64_t>(worth, kLongestReplayedCycle), values);
+  // Kept from one cycle to the next: a cycle may be as long as the job.
+  thread_local std::vector<float> cycle;
+  const std::size_t length = record_cycle(job, a, b, x, period_bound, worth, cycle);
+  const float* values = cycle.data();
   if (length == 0) return std::nullopt;
   const std::uint64_t period = length / job.seq_length;  // passes
   // The pass of the cycle the first measured step belongs to: the rest of the warm-up only
@@ -67,11 +81,10 @@ std::optional<float> exponent_from_cycle(const FastJob& job, double a, double b,
   CycleSumCounts counts;
   sum = add_cycle_values(sum, values, length, static_cast<std::size_t>(phase * steps_per_pass),
                          steps, &counts, job.stop);
-  // Each look for whole cycles passes over the values once; the rest are added one by one.
-  add_work(
-      ((counts.batches + counts.looks_in_vain) * length + steps - counts.cycles_at_once * length) *
-      kAddedValueUnits);
+  add_work((counts.values_walked + counts.values_read) * kAddedValueUnits);
   if (stop_requested(job)) return std::nullopt;
+  const unsigned passes_per_run = std::max(1u, kStepsPerRun / job.seq_length);
+  if (period > kRunStartsRemembered * passes_per_run) count_path(PathCounter::kLongCycleReplayed);
   return sum / job.measured_steps;
 }
 

@@ -26,14 +26,23 @@
 // for q >= -1/4 (at -1/4 the tie goes to the even S); with every q of the cycle at least that,
 // the sum stays where it is for good.
 //
+// So the values are added in integers, one after another, while the sum stays in its binade:
+// an addition that would leave it, a value too large for its unit, and a sum that is not normal
+// are done in single instead, and the walk starts again in the sum's new binade. Each walk
+// keeps its prefix sums; once it has gone a whole cycle round, the cycles after it that stay
+// in the binade are taken at once, and the rest of the way to the binade's edge is read off
+// the prefix sums the walk kept, without working the values out again.
+//
 // The orbit's own sum is S(sum + v) evaluated in extended precision: rounding a sum of two
 // singles to 64 bits and then to 24 gives the single nearest the exact sum (64 >= 2 * 24 + 2),
 // the same single this reasoning starts from.
 #include "engine/fast/cycle_sum.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace fast {
 namespace {
@@ -41,8 +50,6 @@ namespace {
 constexpr std::int64_t kLowest = (std::int64_t{1} << 23) + 1;   // in units of the sum's binade
 constexpr std::int64_t kHighest = (std::int64_t{1} << 24) - 1;  // likewise
 constexpr int kNoBinade = INT_MIN;
-// How many cycles a binade must have room for before whole cycles are looked for.
-constexpr float kCyclesWorthLooking = 4.0f;
 
 // x rounded to the nearest integer, halves to even, for |x| < 2^51.
 inline double round_to_integer(double x) {
@@ -57,137 +64,154 @@ int binade_of(float sum) {
   return field == 0 || field == 0xFF ? kNoBinade : field;
 }
 
-// kTakenToTheEdge: the cycles were taken up to the last that stays in the binade, and the next
-// one leaves it.
-enum class Batch { kTaken, kTakenToTheEdge, kLeavesBinade };
-
-// Adds as many whole cycles as stay in the sum's binade, at most `cycles`, and takes them off.
-Batch add_whole_cycles(float& sum, const float* values, std::size_t length, std::uint64_t& cycles,
-                       CycleSumCounts& counts) {
-  const int field = binade_of(sum);
-  if (field == kNoBinade) return Batch::kLeavesBinade;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum);
-  const std::uint32_t sign_bit = bits & 0x80000000u;
-  // The unit u of the binade is 2^(field - 150); S is the significand with its leading 1.
-  const auto start = static_cast<std::int64_t>((bits & 0x7FFFFFu) | 0x800000u);
-  const double per_unit = std::bit_cast<double>(
-      (std::uint64_t{sign_bit} << 32) | (static_cast<std::uint64_t>(1023 + 150 - field) << 52));
-  std::int64_t prefix = 0, lowest = 0, highest = 0;
+// Whether some value lies halfway between two units of the binade whose unit is 1 / per_unit.
+bool any_halfway(const float* values, std::size_t length, double per_unit) {
   bool halfway = false;
-  double least_q = 0.0;
   for (std::size_t k = 0; k < length; ++k) {
     const double q = static_cast<double>(values[k]) * per_unit;  // exact
-    // No increment above 2^24 keeps the sum in its binade; this also keeps q below 2^51.
-    if (!(std::fabs(q) < 0x1p25)) {
-      ++counts.looks_in_vain;
-      return Batch::kLeavesBinade;
-    }
-    auto d = static_cast<std::int64_t>(round_to_integer(q));
-    if (std::fabs(q - static_cast<double>(d)) == 0.5) {
-      const auto n = static_cast<std::int64_t>(std::floor(q));
-      d = n + ((start + prefix + n) & 1);  // the even one of the two neighbours
-      halfway = true;
-    }
-    prefix += d;
-    least_q = q < least_q ? q : least_q;
-    lowest = prefix < lowest ? prefix : lowest;
-    highest = prefix > highest ? prefix : highest;
+    halfway |= std::fabs(q - round_to_integer(q)) == 0.5;
   }
-  if (start == kLowest - 1 && lowest == 0 && highest == 0 && least_q >= -0.25) {
-    cycles = 0;  // the sum stays a power of two
-    ++counts.batches;
-    return Batch::kTaken;
-  }
-  // The first cycle's partial sums, then how many cycles keep them in the binade.
-  if (start + lowest < kLowest || start + highest > kHighest) {
-    ++counts.looks_in_vain;
-    return Batch::kLeavesBinade;
-  }
-  std::uint64_t fit = cycles;
-  if (prefix > 0) {
-    fit = static_cast<std::uint64_t>((kHighest - start - highest) / prefix) + 1;
-  } else if (prefix < 0) {
-    fit = static_cast<std::uint64_t>((start + lowest - kLowest) / -prefix) + 1;
-  }
-  // With halfway values the next cycle adds the same only from a sum of the same parity.
-  const bool parity_changes = halfway && (prefix & 1) != 0;
-  if (parity_changes) fit = 1;
-  if (halfway) ++counts.ties;
-  const bool to_the_edge = fit < cycles && !parity_changes;
-  const std::uint64_t taken = fit < cycles ? fit : cycles;
-  const std::int64_t end = start + static_cast<std::int64_t>(taken) * prefix;
-  sum = std::bit_cast<float>(sign_bit | (static_cast<std::uint32_t>(field) << 23) |
-                             (static_cast<std::uint32_t>(end) & 0x7FFFFFu));
-  cycles -= taken;
-  ++counts.batches;
-  counts.cycles_at_once += taken;
-  return to_the_edge ? Batch::kTakenToTheEdge : Batch::kTaken;
+  return halfway;
 }
 
-// How one cycle added value by value moved the sum: its change, and the least and greatest
-// partial sum, from the sum before it.
-struct CycleMove {
-  float change = 0.0f;
-  float lowest = 0.0f;
-  float highest = 0.0f;
+// Adding the values from `phase` on, as the orbit does.
+class CycleAdder {
+ public:
+  CycleAdder(float sum, const float* values, std::size_t length, std::size_t phase,
+             CycleSumCounts& counts)
+      : sum_(sum), values_(values), length_(length), phase_(phase), counts_(counts) {
+    if (prefix_.size() < length) prefix_.resize(length);
+  }
+
+  float sum() const { return sum_; }
+
+  // Adds at most `steps` values, at least one: in single, up to a cycle's worth while the sum
+  // stays inside its binade, then whole cycles and the values up to the binade's edge at once.
+  // Returns how many it added.
+  std::uint64_t walk(std::uint64_t steps) {
+    const std::uint32_t start = std::bit_cast<std::uint32_t>(sum_);
+    const int field = binade_of(sum_);
+    // The sums strictly inside the binade, [2^23 + 1, 2^24 - 1] units, as bit patterns.
+    const std::uint32_t low = (start & 0xFF800000u) | 1u;
+    constexpr std::uint32_t kSpan = 0x7FFFFEu;
+    const std::uint64_t limit = std::min<std::uint64_t>(steps, length_);
+    // A sum at a power of two, or not normal, may be one that the cycle's values cannot move.
+    if (field == kNoBinade || (start & 0x7FFFFFu) == 0) return walk_round(steps);
+    // In locals: the stores of the partial sums could otherwise alias the members.
+    const float* const values = values_;
+    std::int32_t* const prefix = prefix_.data();
+    const std::size_t length = length_;
+    std::size_t phase = phase_;
+    float sum = sum_;
+    std::uint64_t done = 0;
+    bool inside = field != kNoBinade;
+    while (done < limit) {
+      sum += values[phase];
+      phase = phase + 1 == length ? 0 : phase + 1;
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(sum);
+      prefix[done++] = static_cast<std::int32_t>(bits - start);  // in units, within the binade
+      if (bits - low > kSpan) {
+        inside = false;
+        break;
+      }
+    }
+    sum_ = sum;
+    phase_ = phase;
+    counts_.values_walked += done;
+    if (!inside || done < length || steps - done < length) return done;
+    // A whole cycle from the start stayed strictly inside the binade. A sum back where it
+    // started stays there for good; otherwise each value added the same integer as it will in
+    // the cycles after, as long as their partial sums stay inside too, with halfway values the
+    // same only when the cycle leaves the sum's parity as it was.
+    const std::int64_t change = prefix[length - 1];
+    std::uint64_t cycles = (steps - done) / length;
+    if (change != 0 && (change & 1) != 0) {
+      const double per_unit =
+          std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 150 - field) << 52);
+      if (any_halfway(values, length, per_unit)) {
+        ++counts_.ties;
+        return done;
+      }
+    }
+    if (change != 0) {
+      std::int64_t lowest = prefix[0], highest = prefix[0];
+      for (std::size_t k = 1; k < length; ++k) {
+        lowest = std::min<std::int64_t>(lowest, prefix[k]);
+        highest = std::max<std::int64_t>(highest, prefix[k]);
+      }
+      // Cycle i after the walked one starts at start + i * change.
+      const std::int64_t from_low = std::int64_t{start} - std::int64_t{low};
+      const std::int64_t to_high = std::int64_t{low} + kSpan - std::int64_t{start};
+      const std::int64_t room = change > 0 ? to_high - highest : from_low + lowest;
+      cycles = std::min(cycles, static_cast<std::uint64_t>(room / (change > 0 ? change : -change)));
+    }
+    if (cycles > 0) {
+      ++counts_.batches;
+      counts_.cycles_at_once += cycles;
+    }
+    done += cycles * length;
+    // On to the edge along the same partial sums: the cycle after the last that fits.
+    const std::int64_t base = std::int64_t{start} + static_cast<std::int64_t>(cycles + 1) * change;
+    const std::uint64_t rest = std::min<std::uint64_t>(steps - done, length);
+    std::uint64_t k = 0;
+    while (k < rest && static_cast<std::uint64_t>(base + prefix[k] - std::int64_t{low}) <=
+                           std::uint64_t{kSpan}) {
+      ++k;
+    }
+    counts_.values_read += k;
+    sum_ = std::bit_cast<float>(static_cast<std::uint32_t>(base + (k > 0 ? prefix[k - 1] : 0)));
+    phase_ = (phase_ + k) % length;
+    return done + k;
+  }
+
+ private:
+  // Adds a cycle's worth of values, at most `steps`, in single; a sum they leave where it was
+  // stays there for every cycle after. Returns how many values it took.
+  std::uint64_t walk_round(std::uint64_t steps) {
+    const float start = sum_;
+    const std::uint64_t limit = std::min<std::uint64_t>(steps, length_);
+    float sum = sum_;
+    std::size_t phase = phase_;
+    for (std::uint64_t k = 0; k < limit; ++k) {
+      sum += values_[phase];
+      phase = phase + 1 == length_ ? 0 : phase + 1;
+    }
+    counts_.values_walked += limit;
+    sum_ = sum;
+    phase_ = phase;
+    if (limit < length_ ||
+        std::bit_cast<std::uint32_t>(sum) != std::bit_cast<std::uint32_t>(start)) {
+      return limit;
+    }
+    ++counts_.batches;
+    counts_.cycles_at_once += (steps - limit) / length_;
+    return limit + (steps - limit) / length_ * length_;
+  }
+
+  float sum_;
+  const float* values_;
+  std::size_t length_;
+  std::size_t phase_;
+  CycleSumCounts& counts_;
+  // The walk's partial sums from its start, in units of its binade; kept from one cycle to the
+  // next, as a cycle may be as long as a job.
+  static thread_local std::vector<std::int32_t> prefix_;
 };
 
-CycleMove add_one_cycle(float& sum, const float* values, std::size_t length) {
-  const float before = sum;
-  float lowest = sum, highest = sum;
-  for (std::size_t k = 0; k < length; ++k) {
-    sum += values[k];
-    lowest = sum < lowest ? sum : lowest;
-    highest = sum > highest ? sum : highest;
-  }
-  return CycleMove{sum - before, lowest - before, highest - before};
-}
-
-// Whether the binade of sum has room for a few more cycles that move it as the last one did:
-// while it has not, looking for whole cycles costs a pass over the values and finds none. Only a
-// matter of speed: the values are added exactly either way.
-bool room_for_cycles(float sum, const CycleMove& move) {
-  const int field = binade_of(sum);
-  if (field == kNoBinade || move.change == 0.0f) return true;
-  const float low_edge = std::bit_cast<float>(static_cast<std::uint32_t>(field) << 23);
-  const float ahead = kCyclesWorthLooking * move.change;
-  const float lowest = sum + std::fmin(move.lowest, move.lowest + ahead);
-  const float highest = sum + std::fmax(move.highest, move.highest + ahead);
-  const auto inside = [&](float partial) {
-    return (partial > 0.0f) == (sum > 0.0f) && std::fabs(partial) >= low_edge &&
-           std::fabs(partial) < 2.0f * low_edge;
-  };
-  return inside(lowest) && inside(highest);
-}
+thread_local std::vector<std::int32_t> CycleAdder::prefix_;
 
 }  // namespace
 
 float add_cycle_values(float sum, const float* values, std::size_t length, std::size_t phase,
                        std::uint64_t steps, CycleSumCounts* counts, const std::atomic<bool>* stop) {
   CycleSumCounts ignored;
-  CycleSumCounts& count = counts != nullptr ? *counts : ignored;
-  for (; steps > 0 && phase != 0; --steps) {
-    sum += values[phase];
-    phase = phase + 1 == length ? 0 : phase + 1;
-  }
-  std::uint64_t cycles = steps / length;
-  const std::size_t rest = static_cast<std::size_t>(steps % length);
-  bool worth_looking = true;
-  while (cycles > 0) {
-    if (worth_looking) {
-      const Batch batch = add_whole_cycles(sum, values, length, cycles, count);
-      // After the last cycle that fits, the next one is added value by value without looking.
-      worth_looking = batch != Batch::kTakenToTheEdge;
-      if (batch != Batch::kLeavesBinade) continue;
-    }
+  CycleAdder adder(sum, values, length, phase, counts != nullptr ? *counts : ignored);
+  while (steps > 0) {
     // A sum that keeps crossing the edge of a binade is added value by value: see the stop.
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return sum;
-    const CycleMove move = add_one_cycle(sum, values, length);
-    --cycles;
-    worth_looking = room_for_cycles(sum, move);
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
+    steps -= adder.walk(steps);
   }
-  for (std::size_t k = 0; k < rest; ++k) sum += values[k];
-  return sum;
+  return adder.sum();
 }
 
 }  // namespace fast

@@ -12,8 +12,9 @@ namespace fast {
 struct CycleSumCounts {
   std::uint64_t batches = 0;         // runs of whole cycles added at once
   std::uint64_t cycles_at_once = 0;  // the cycles those runs took
-  std::uint64_t ties = 0;            // runs with a value halfway between two units of the sum
-  std::uint64_t looks_in_vain = 0;   // passes over the values that found no whole cycle to add
+  std::uint64_t ties = 0;            // walks that met a value halfway between two units
+  std::uint64_t values_walked = 0;   // values added one at a time, in integers or in single
+  std::uint64_t values_read = 0;     // partial sums read back to reach a binade's edge
 };
 
 // The sum after `steps` additions sum := S(sum + v), v running through values[phase],

@@ -19,7 +19,7 @@ using OrbitKernel = void (*)(const FastJob& job, const float* a, const float* b,
 // The vector kernels step in runs of this many steps (whole passes, at least one): long enough
 // to spread the cost of a run's bookkeeping, short enough that a flagged run is cheap to redo.
 // After each run an orbit's x is compared with its x at the latest kRunStartsRemembered run
-// starts, to find orbits that come round.
+// starts and at a power-of-two pass (Brent's method), to find orbits that come round.
 inline constexpr unsigned kStepsPerRun = 64;
 inline constexpr std::size_t kRunStartsRemembered = 8;
 

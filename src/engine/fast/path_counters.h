@@ -21,6 +21,7 @@ enum class PathCounter : std::size_t {
   kRunRedone,               // a run of steps of the vector kernels flagged and done carefully
   kCycleReplayed,           // points finished by adding up the values of the cycle they reached
   kCycleReplayedPasses,     // the passes those points had gone through when they were finished
+  kLongCycleReplayed,       // of them, points on a cycle longer than the latest run starts reach
   kCount
 };
 

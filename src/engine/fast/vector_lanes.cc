@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/fast/exact_arithmetic.h"
@@ -31,7 +32,9 @@ PointStates::PointStates(const FastJob& job, const float* rates_a, const float* 
       status(count, kLiteral),
       exponent(count, 0.0f),
       may_die_out(count, 0),
-      given_up(count, 0) {
+      given_up(count, 0),
+      anchor_x(count, std::numeric_limits<double>::quiet_NaN()),
+      anchor_pass(count, 0) {
   // With every rate at least 1 in magnitude, an orbit from such a start never comes within
   // 2^-29 of 0 except by landing on 0 itself, so 1 - x stays exact.
   const float start = std::fabs(job.x0);

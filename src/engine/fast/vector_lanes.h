@@ -40,6 +40,11 @@ struct PointStates {
   std::vector<float> exponent;  // of points ended with a zero derivative or on their cycle
   std::vector<std::uint8_t> may_die_out;
   std::vector<std::uint8_t> given_up;  // points whose cycle is not worth replaying
+  // Brent's way of seeing an orbit come round, kept across segments: x at the end of the
+  // latest run that took the orbit past a power-of-two pass (NaN before the first), and that
+  // pass. Every point of a call goes through the same runs, so the passes are all the same.
+  std::vector<double> anchor_x;
+  std::vector<std::uint32_t> anchor_pass;
 
   // Every point at the job's start; those the kernels cannot take go to the literal engine.
   PointStates(const FastJob& job, const float* rates_a, const float* rates_b, std::size_t count);

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -42,6 +43,8 @@ class OrbitGroup {
       : orbits_(job), watching_(cycles_worth_watching(job)) {
     HWY_ALIGN double xs[kMaxGroup];
     HWY_ALIGN float sums[kMaxGroup];
+    HWY_ALIGN double anchors[kMaxGroup];
+    if (count > 0) anchor_pass_ = points.anchor_pass[ids[0]];
     for (std::size_t l = 0; l < orbits_.lanes; ++l) {
       const bool real = l < count;
       const std::uint32_t id = real ? ids[l] : 0;
@@ -52,6 +55,7 @@ class OrbitGroup {
       orbits_.twice_b[l] = 2.0 * orbits_.rate_b[l];
       xs[l] = real ? points.x[id] : kIdleX;
       sums[l] = real ? points.sum[id] : 0.0f;
+      anchors[l] = real ? points.anchor_x[id] : std::numeric_limits<double>::quiet_NaN();
       if (real && points.may_die_out[id]) orbits_may_die_out_ = true;
       given_up_[l] = real && points.given_up[id];
     }
@@ -59,6 +63,7 @@ class OrbitGroup {
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       orbits_.x[i] = hn::Load(d_, xs + i * n);
       orbits_.sum[i] = hn::Load(df_, sums + i * n);
+      anchor_x_[i] = hn::Load(d_, anchors + i * n);
       // A NaN equals nothing, so the history starts empty.
       for (auto& seen : seen_x_) seen[i] = hn::Set(d_, std::numeric_limits<double>::quiet_NaN());
     }
@@ -79,14 +84,18 @@ class OrbitGroup {
     const std::size_t n = hn::Lanes(d_);
     HWY_ALIGN double xs[kMaxGroup];
     HWY_ALIGN float sums[kMaxGroup];
+    HWY_ALIGN double anchors[kMaxGroup];
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
       hn::Store(orbits_.x[i], d_, xs + i * n);
       hn::Store(orbits_.sum[i], df_, sums + i * n);
+      hn::Store(anchor_x_[i], d_, anchors + i * n);
     }
     for (std::size_t l = 0; l < count && l < orbits_.lanes; ++l) {
       const std::uint32_t id = ids[l];
       points.x[id] = xs[l];
       points.sum[id] = sums[l];
+      points.anchor_x[id] = anchors[l];
+      points.anchor_pass[id] = static_cast<std::uint32_t>(anchor_pass_);
       points.status[id] = orbits_.status[l];
       points.given_up[id] = given_up_[l];
       if (orbits_.status[l] == kZero) points.exponent[id] = orbits_.job.zero_derivative_value;
@@ -109,7 +118,7 @@ class OrbitGroup {
       } else if (!fast_run<kMeasured, kCheckTinyX>(orbits_, here)) {
         redo_run<kMeasured, kCheckTinyX>(here);
       }
-      if (!watch_for_cycles(first_pass + pass + here, all_passes, passes_per_run)) return;
+      if (!watch_for_cycles(first_pass + pass + here, here, all_passes, passes_per_run)) return;
     }
   }
 
@@ -121,11 +130,14 @@ class OrbitGroup {
     lanes_changed();
   }
 
-  // After a run that ends at the start of pass `pass`: finishes every lane whose x there equals
-  // its x at one of the latest run starts, and remembers this one. Returns whether any lane is
-  // still followed. The comparisons cost a few instructions per run, against hundreds for the
-  // run's steps; a lane on a cycle is done at once, and a group whose lanes are all done stops.
-  HWY_NOINLINE bool watch_for_cycles(std::uint64_t pass, std::uint64_t all_passes,
+  // After a run of `run` passes that ends at the start of pass `pass`: finishes every lane whose
+  // x there equals its x at one of the latest run starts or at its anchor, and remembers this
+  // one; it becomes the anchor when the run went past a power-of-two pass (Brent's method: a
+  // cycle of p passes reached after t is seen by about 2 max(t, p) + p passes, however long).
+  // Returns whether any lane is still followed. The comparisons cost a few instructions per
+  // run, against hundreds for the run's steps; a lane on a cycle is done at once, and a group
+  // whose lanes are all done stops.
+  HWY_NOINLINE bool watch_for_cycles(std::uint64_t pass, unsigned run, std::uint64_t all_passes,
                                      unsigned passes_per_run) {
     if (!watching_) return active_lanes_ > 0;
     // Near the end, finishing a lane early saves less than recording its cycle costs.
@@ -138,14 +150,18 @@ class OrbitGroup {
     }
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) seen_x_[next_seen_][i] = orbits_.x[i];
     seen_pass_[next_seen_] = pass;
+    if (std::bit_width(pass) > std::bit_width(pass - run)) {
+      for (std::size_t i = 0; i < kVectorsInFlight; ++i) anchor_x_[i] = orbits_.x[i];
+      anchor_pass_ = pass;
+    }
     next_seen_ = (next_seen_ + 1) % kRunStartsRemembered;
     return active_lanes_ > 0;
   }
 
-  // The lanes of vector i whose x equals their x at a remembered run start.
+  // The lanes of vector i whose x equals their x at a remembered run start or their anchor.
   HWY_INLINE hn::Mask<D> same_as_seen(std::size_t i) const {
-    auto same = hn::Eq(orbits_.x[i], seen_x_[0][i]);
-    for (std::size_t h = 1; h < kRunStartsRemembered; ++h) {
+    auto same = hn::Eq(orbits_.x[i], anchor_x_[i]);
+    for (std::size_t h = 0; h < kRunStartsRemembered; ++h) {
       same = hn::Or(same, hn::Eq(orbits_.x[i], seen_x_[h][i]));
     }
     return same;
@@ -156,7 +172,9 @@ class OrbitGroup {
     HWY_ALIGN double xs[kMaxGroup];
     HWY_ALIGN float sums[kMaxGroup];
     HWY_ALIGN double seen[kRunStartsRemembered][kMaxGroup];
+    HWY_ALIGN double anchors[kMaxGroup];
     for (std::size_t i = 0; i < kVectorsInFlight; ++i) {
+      hn::Store(anchor_x_[i], d_, anchors + i * n);
       hn::Store(orbits_.x[i], d_, xs + i * n);
       hn::Store(orbits_.sum[i], df_, sums + i * n);
       for (std::size_t h = 0; h < kRunStartsRemembered; ++h) {
@@ -172,6 +190,7 @@ class OrbitGroup {
         const std::size_t h = (next_seen_ + kRunStartsRemembered - back) % kRunStartsRemembered;
         if (seen[h][l] == xs[l]) bound = pass - seen_pass_[h];
       }
+      if (bound == 0 && anchors[l] == xs[l]) bound = pass - anchor_pass_;
       if (bound == 0) continue;
       const float sum = pass < orbits_.job.warmup_passes ? 0.0f : sums[l];
       const std::optional<float> exponent = exponent_from_cycle(
@@ -220,6 +239,8 @@ class OrbitGroup {
   V watched_[kVectorsInFlight];    // all ones in the lanes still looked at for cycles
   V seen_x_[kRunStartsRemembered][kVectorsInFlight];  // x at the latest run starts
   std::uint64_t seen_pass_[kRunStartsRemembered] = {};
+  V anchor_x_[kVectorsInFlight];  // x at the anchor pass, NaN before the first
+  std::uint64_t anchor_pass_ = 0;
   std::size_t next_seen_ = 0;
   std::size_t active_lanes_ = 0;
   bool orbits_may_die_out_ = false;
