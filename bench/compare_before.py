@@ -83,6 +83,20 @@ def ratio_interval(walls_before, walls_after, level=0.9, resamples=2000):
     return ratios[cut], ratios[-1 - cut]
 
 
+def side_by_side(before, after, work):
+    """Each program copied to a path as long as the other's, and run from a directory named as
+    long: where a process's arguments and environment lie on its stack can move its speed by a
+    few per cent, and that should not take sides. The copies and their directories."""
+    directories = {}
+    for program, name in ((before, "old"), (after, "new")):
+        copy = os.path.join(work, name, "lyapunov")
+        os.makedirs(os.path.join(work, name, "job"), exist_ok=True)
+        shutil.copy2(program, copy)
+        directories[copy] = os.path.join(work, name, "job")
+    before, after = (os.path.join(work, name, "lyapunov") for name in ("old", "new"))
+    return before, after, directories
+
+
 def compare_job(job, runs, before, after, directories):
     walls_before, walls_after, differing = by_turns(before, after, job, runs, directories)
     result = Comparison(statistics.median(walls_before), statistics.median(walls_after),
@@ -134,16 +148,7 @@ def main():
     print(f"load average over the last minute: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"before: {before}")
     print(f"after:  {after}")
-    # Each program copied to a path as long as the other's, and run from a directory named as
-    # long: where a process's arguments and environment lie on its stack can move its speed by
-    # a few per cent, and that should not take sides.
-    directories = {}
-    for program, name in ((before, "old"), (after, "new")):
-        copy = os.path.join(work, name, "lyapunov")
-        os.makedirs(os.path.join(work, name, "job"), exist_ok=True)
-        shutil.copy2(program, copy)
-        directories[copy] = os.path.join(work, name, "job")
-    before, after = (os.path.join(work, name, "lyapunov") for name in ("old", "new"))
+    before, after, directories = side_by_side(before, after, work)
 
     # Short runs are the most at the mercy of other work: twice as many of them.
     sample = compare_job(SAMPLE, 2 * runs, before, after, directories)

@@ -10,12 +10,11 @@ The program is BENCHMARK_BUILD/lyapunov; the one before is built from git into B
 before_build.py) at EQUAL_RATES_BEFORE.
 """
 import os
-import shutil
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ left in the sources
 from before_build import build_before, why_not_buildable
-from compare_before import CHAOTIC, SAMPLE, compare_job, line
+from compare_before import CHAOTIC, SAMPLE, compare_job, line, side_by_side
 from program_runs import Job
 
 # The program before equal rates were computed once.
@@ -35,14 +34,7 @@ def main():
     before = build_before(top, benchmark_build, before_dir, jobs, EQUAL_RATES_BEFORE)
     after = os.path.join(benchmark_build, "lyapunov")
     print(f"load average over the last minute: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    # Copies at paths of one length, run from directories of one length (see compare_before.py).
-    directories = {}
-    for program, name in ((before, "old"), (after, "new")):
-        copy = os.path.join(work, name, "lyapunov")
-        os.makedirs(os.path.join(work, name, "job"), exist_ok=True)
-        shutil.copy2(program, copy)
-        directories[copy] = os.path.join(work, name, "job")
-    before, after = (os.path.join(work, name, "lyapunov") for name in ("old", "new"))
+    before, after, directories = side_by_side(before, after, work)
 
     deep = compare_job(DEEP, runs + runs % 2, before, after, directories)
     sample = compare_job(SAMPLE, 2 * runs, before, after, directories)
