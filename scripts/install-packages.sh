@@ -6,11 +6,12 @@
 #   install-packages.sh test     the above, and everything the test suite uses (the default)
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libhwy-dev libpng-dev libcli11-dev libopenexr-dev)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libhwy-dev libpng-dev libcli11-dev libopenexr-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 package_packages=(dpkg-dev)
 test_packages=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux file openexr openimageio-tools time
+  xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux file openexr openimageio-tools time ffmpeg
   clang-14 libclang-rt-14-dev
 )
 
