@@ -15,6 +15,7 @@
 struct PngText {
   std::string key;
   std::string value;
+  friend bool operator==(const PngText&, const PngText&) = default;
 };
 
 class PngWriter {
