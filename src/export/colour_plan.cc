@@ -87,9 +87,8 @@ std::vector<PngText> ColourPlan::texts() const {
     texts.push_back({"palette colours", std::to_string(palette_.colours.size()) + ", FNV-1a 64 " +
                                             palette_hash(palette_)});
     texts.push_back({"equalised", request_.equalise ? "yes" : "no"});
-    if (used_range_) {
-      texts.push_back(
-          {"range", shortest_text(used_range_->low) + ":" + shortest_text(used_range_->high)});
+    if (const std::optional<ExponentRange> range = used_range_ ? used_range_ : request_.range) {
+      texts.push_back({"range", shortest_text(range->low) + ":" + shortest_text(range->high)});
     }
   }
   texts.push_back({"background", hex_colour(request_.background)});

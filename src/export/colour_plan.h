@@ -35,8 +35,9 @@ class ColourPlan {
   // The colouring, from the survey of the whole picture's exponents when needs_survey (and
   // without one otherwise); the plan must outlive it.
   ExponentColouring colouring(ExponentSurvey* survey);
-  // After colouring(): the palette (its name, or the file's name, and its colours' count and
-  // hash), the background, and the range used or the equalisation.
+  // The palette (its name, or the file's name, and its colours' count and hash), the
+  // background, and the range used or the equalisation. Before colouring() a range taken from
+  // the picture is not among them yet: the other texts decide it.
   std::vector<PngText> texts() const;
   // After colouring(): the range taken from the picture, when no --range gave one.
   std::optional<ExponentRange> range_from_picture() const {

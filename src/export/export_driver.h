@@ -6,3 +6,8 @@
 // 3 the output cannot be written. Without memory for the picture file's buffer the program ends
 // at once with 203, as lyapunov does.
 int run_export(int argument_count, const char* const* arguments);
+
+struct ExportOptions;
+// The export the options ask for, with the same exit codes. With `skipped`, an output that is
+// there already with the texts this export would give it is left as it is, and *skipped says so.
+int run_export_options(const ExportOptions& options, bool* skipped);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "param_file/typed_values.h"
 #include "platform/os/exit_codes.h"
 #include "version/version.h"
 
@@ -50,7 +51,108 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+// The keyframes that follow --movie, in their order (job names, and --job VALUES each), taken
+// out of the arguments; the rest, --movie itself included, are left for the parser.
+struct MovieArguments {
+  std::vector<std::string> rest;
+  std::vector<JobReference> keyframes;
+};
+MovieArguments take_keyframes(int argument_count, const char* const* arguments) {
+  MovieArguments taken;
+  bool in_keyframes = false;
+  for (int i = 0; i < argument_count; ++i) {
+    const std::string argument = arguments[i];
+    if (argument == "--movie") {
+      in_keyframes = true;
+      taken.rest.push_back(argument);
+      continue;
+    }
+    if (in_keyframes && argument == "--job" && i + 1 < argument_count) {
+      taken.keyframes.push_back({"", std::nullopt, arguments[++i]});
+      continue;
+    }
+    if (in_keyframes && argument.rfind("--job=", 0) == 0) {
+      taken.keyframes.push_back({"", std::nullopt, argument.substr(6)});
+      continue;
+    }
+    if (in_keyframes && (argument.empty() || argument[0] != '-')) {
+      taken.keyframes.push_back({argument, std::nullopt, ""});
+      continue;
+    }
+    in_keyframes = false;
+    taken.rest.push_back(argument);
+  }
+  return taken;
+}
+
+int malformed(const std::string& message) {
+  std::fprintf(stderr, "lyapunov-export: %s\nRun lyapunov-export --help for the options.\n",
+               message.c_str());
+  return platform::kExportMalformedCommandLine;
+}
+
+// Values given inline are read as the dialogue reads them; what it would ask again for is bad
+// input, as a parameter file that cannot be read is.
+bool read_inline_values(const std::string& text, std::optional<FractalParams>& values) {
+  TypedJob typed = read_typed_job(text);
+  if (!typed.params) {
+    std::fprintf(stderr, "lyapunov-export: --job %s: %s\n", text.c_str(), typed.fault.c_str());
+    return false;
+  }
+  values = typed.params;
+  return true;
+}
+
+// The movie's own options, checked once the parser has taken them.
+int check_movie(ExportOptions& options, bool frames_given, const std::string& range_text) {
+  if (options.keyframes.size() < 2) {
+    return malformed("--movie needs at least two keyframes: JOB1 JOB2 [JOB3 ...]");
+  }
+  for (JobReference& keyframe : options.keyframes) {
+    if (keyframe.name.empty() && !read_inline_values(keyframe.values_text, keyframe.values)) {
+      return platform::kExportJobFile;
+    }
+  }
+  if (!frames_given) return malformed("--movie needs --frames N");
+  if (options.frames < options.keyframes.size()) {
+    return malformed("--frames " + std::to_string(options.frames) +
+                     " is fewer than the keyframes: each keyframe is a frame of its own");
+  }
+  if (options.output.empty()) {
+    return malformed(
+        "--movie needs --output: a PNG pattern such as frames/zoom-%05d.png, or a "
+        ".mp4, .webm or .mkv video");
+  }
+  if (!range_text.empty()) {
+    options.frame_range = parse_frame_range(range_text);
+    if (!options.frame_range || options.frame_range->last >= options.frames) {
+      return malformed("--frame-range " + range_text + " is not a range A-B of the frames 0-" +
+                       std::to_string(options.frames - 1));
+    }
+  }
+  options.mode = ExportMode::kMovie;
+  return 0;
+}
+
 }  // namespace
+
+std::optional<FrameRange> parse_frame_range(const std::string& text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  const auto number = [](const std::string& digits) -> std::optional<std::uint32_t> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value;
+  };
+  const auto first = number(text.substr(0, dash));
+  const auto last = number(text.substr(dash + 1));
+  if (!first || !last || *first > *last) return std::nullopt;
+  return FrameRange{*first, *last};
+}
 
 std::optional<PictureSize> parse_picture_size(const std::string& text) {
   const std::size_t cross = text.find('x');
@@ -88,7 +190,12 @@ std::optional<PixelColour> parse_background(const std::string& text) {
 
 // CLI11 reports a malformed command line by an exception; it ends here, as an exit code.
 ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments) {
+  MovieArguments movie_arguments = take_keyframes(argument_count, arguments);
+  std::vector<const char*> rest;
+  for (const std::string& argument : movie_arguments.rest) rest.push_back(argument.c_str());
   ExportOptions options;
+  options.keyframes = std::move(movie_arguments.keyframes);
+  std::string range_of_frames;
   std::string size_text;
   std::string range_text;
   std::string background_text;
@@ -181,10 +288,60 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
       ->option_text("FILE")
       ->excludes(exponents)
       ->excludes(write_palette);
+  CLI::Option* inline_job =
+      app.add_option("--job", options.inline_job_text,
+                     "the job's seven values instead of JOB:\nAMIN,AMAX,BMIN,BMAX,SEQUENCE,X0,"
+                     "ITERATIONS,\nread as the dialogue reads them (needs --output\nor "
+                     "--exponents)")
+          ->option_text("VALUES")
+          ->excludes(job)
+          ->excludes(from);
+  bool movie_flag = false;
+  CLI::Option* movie = app.add_flag("--movie", movie_flag,
+                                    "a zoom movie through the keyframes that follow:\n"
+                                    "--movie JOB1 JOB2 [JOB3 ...], each a job name or\n"
+                                    "--job VALUES (needs --frames and --output)")
+                           ->excludes(job)
+                           ->excludes(from)
+                           ->excludes(exponents)
+                           ->excludes(inline_job);
+  CLI::Option* frames = app.add_option("--frames", options.frames,
+                                       "the movie's N frames, the first and the last\n"
+                                       "keyframe included")
+                            ->check(CLI::Range(1u, 10000000u))
+                            ->needs(movie)
+                            ->option_text("N");
+  app.add_option("--frame-range", range_of_frames,
+                 "render only the frames A to B of the movie (from 0;\nany split gives the "
+                 "same files as one run)")
+      ->needs(movie)
+      ->option_text("A-B");
+  app.add_option("--fps", options.fps, "the video's frames a second (default 30)")
+      ->check(CLI::Range(1u, 240u))
+      ->needs(movie)
+      ->option_text("N");
+  app.add_option("--quality", options.quality,
+                 "the video's quality, 0 to 100 (default 75; higher\nis better and larger)")
+      ->check(CLI::Range(0u, 100u))
+      ->needs(movie)
+      ->option_text("Q");
+  CLI::Option* batch = app.add_option("--batch", options.batch_file,
+                                      "run one export per line of FILE (the arguments of\n"
+                                      "one lyapunov-export call; # starts a comment),\n"
+                                      "skipping outputs already made")
+                           ->option_text("FILE")
+                           ->excludes(job)
+                           ->excludes(from)
+                           ->excludes(exponents)
+                           ->excludes(inline_job)
+                           ->excludes(movie)
+                           ->excludes(size)
+                           ->excludes(palette)
+                           ->excludes(write_palette);
   app.set_version_flag("--version", std::string("lyapunov-export ") + kLyapunovVersion,
                        "show the program's name and version");
   try {
-    app.parse(argument_count, arguments);
+    app.parse(static_cast<int>(rest.size()), rest.data());
   } catch (const CLI::ParseError& error) {
     // --help and --version arrive this way too, with exit code 0.
     if (error.get_exit_code() == 0) return {std::nullopt, app.exit(error)};
@@ -206,11 +363,25 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
     options.mode = ExportMode::kWritePalette;
     return {std::move(options), 0};
   }
-  if (options.job_name.empty() && from->count() == 0) {
-    std::fprintf(
-        stderr,
-        "lyapunov-export: JOB is required (or --from FILE)\nRun lyapunov-export --help for "
-        "the options.\n");
+  if (batch->count() != 0) {
+    if (options.batch_file.empty()) return {std::nullopt, malformed("--batch needs a file name")};
+    options.mode = ExportMode::kBatch;
+    return {std::move(options), 0};
+  }
+  if (inline_job->count() != 0) {
+    if (!read_inline_values(options.inline_job_text, options.inline_job)) {
+      return {std::nullopt, platform::kExportJobFile};
+    }
+    if (options.output.empty() && exponents->count() == 0) {
+      return {std::nullopt, malformed("--job needs --output FILE, as there is no job name to "
+                                      "name the PNG by")};
+    }
+  }
+  if (options.job_name.empty() && from->count() == 0 && inline_job->count() == 0 &&
+      movie->count() == 0) {
+    std::fprintf(stderr,
+                 "lyapunov-export: JOB is required (or --job VALUES, or --from FILE)\nRun "
+                 "lyapunov-export --help for the options.\n");
     return {std::nullopt, platform::kExportMalformedCommandLine};
   }
   if (exponents->count() != 0) options.mode = ExportMode::kExponentMap;
@@ -244,6 +415,11 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
   }
   if (!size_text.empty()) options.size = parse_picture_size(size_text);
   if (stretch) options.fit = PictureFit::kStretch;
+  if (movie->count() != 0) {
+    const int exit_code = check_movie(options, frames->count() != 0, range_of_frames);
+    if (exit_code != 0) return {std::nullopt, exit_code};
+    return {std::move(options), 0};
+  }
   if (options.output.empty() && options.mode == ExportMode::kRecolour) {
     const std::string& map = options.exponent_map;
     const bool exr = map.size() > 4 && map.compare(map.size() - 4, 4, ".exr") == 0;

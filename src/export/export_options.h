@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/exponent_colour.h"
 #include "export/colour_rule.h"
+#include "record/fractal_params.h"
 
 inline constexpr std::uint32_t kLargestSide = 65535;
 inline constexpr unsigned kLargestSupersample = 8;
@@ -22,7 +24,31 @@ enum class PictureFit { kKeepShape, kStretch };
 
 // What the export makes: a PNG of the job, an exponent map of the job, a PNG of a map, the
 // list of palettes, or a palette file.
-enum class ExportMode { kPicture, kExponentMap, kRecolour, kListPalettes, kWritePalette };
+enum class ExportMode {
+  kPicture,
+  kExponentMap,
+  kRecolour,
+  kListPalettes,
+  kWritePalette,
+  kMovie,
+  kBatch
+};
+
+// A job named, whose parameter file holds its values, or its seven values given inline
+// (--job AMIN,AMAX,BMIN,BMAX,SEQUENCE,X0,ITERATIONS).
+struct JobReference {
+  std::string name;                     // empty for values given inline
+  std::optional<FractalParams> values;  // the values given inline
+  std::string values_text;              // as they were given
+  // How messages name it: the job's name, or "--job VALUES".
+  std::string label() const { return values ? "--job " + values_text : name; }
+};
+
+// The frames a movie run renders, both ends included.
+struct FrameRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+};
 
 // The colours asked for (colour_rule.h): a built-in palette's name or a palette file, its
 // range (the picture's finite minimum and maximum when absent) or equalisation, and the colour
@@ -41,7 +67,9 @@ struct ColourRequest {
 
 struct ExportOptions {
   ExportMode mode = ExportMode::kPicture;
-  std::string job_name;  // empty with kRecolour
+  std::string job_name;                     // empty with kRecolour, and with values given inline
+  std::optional<FractalParams> inline_job;  // --job
+  std::string inline_job_text;
   // kExponentMap: the map to write; kRecolour: the map to read.
   std::string exponent_map;
   // Absent: the job's picture file as it stands. Present: a fresh render at that size.
@@ -51,6 +79,14 @@ struct ExportOptions {
   ColourRequest colour;
   std::string palette_file;  // kWritePalette: the .map file to write
   std::string output;  // the PNG: the job name (the map's, .exr left off) + ".png" unless given
+  // kMovie: the keyframes in order, the number of frames, those to render, and the video's
+  // frame rate and quality (0 to 100).
+  std::vector<JobReference> keyframes;
+  std::uint32_t frames = 0;
+  std::optional<FrameRange> frame_range;
+  unsigned fps = 30;
+  unsigned quality = 75;
+  std::string batch_file;  // kBatch: the file of export command lines
 };
 
 // What the command line asks for, or the exit code to end with at once (0 after --help or
@@ -61,6 +97,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_export_options(int argument_count, const char* const* arguments);
+
+// A-B with 0 <= A <= B, in plain decimal digits.
+std::optional<FrameRange> parse_frame_range(const std::string& text);
 
 // WIDTHxHEIGHT with each side 1 to 65535 in plain decimal digits.
 std::optional<PictureSize> parse_picture_size(const std::string& text);

@@ -28,15 +28,15 @@ std::string duration_text(double seconds) {
 }  // namespace
 
 std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, double seconds_so_far,
-                          unsigned bar_cells, std::optional<double> work_done) {
+                          unsigned bar_cells, std::optional<double> work_done, const char* unit) {
   const double share = total_rows > 0 ? static_cast<double>(rows_done) / total_rows : 1.0;
   const auto full = static_cast<unsigned>(share * bar_cells);
   // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string at -O3.
   std::string line = "[";
   line.append(full, '#').append(bar_cells - full, '.').append("]");
   char numbers[64];
-  std::snprintf(numbers, sizeof numbers, " %3u %%  row %u of %u",
-                static_cast<unsigned>(share * 100), rows_done, total_rows);
+  std::snprintf(numbers, sizeof numbers, " %3u %%  %s %u of %u", static_cast<unsigned>(share * 100),
+                unit, rows_done, total_rows);
   line += numbers;
   if (rows_done > 0 && rows_done < total_rows && work_done.value_or(1.0) > 0) {
     const double left = work_done ? seconds_so_far * (1 - *work_done) / *work_done
@@ -46,9 +46,11 @@ std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, dou
   return line;
 }
 
-ProgressBar::ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock)
-    : shown_(platform::standard_error_is_terminal()),
+ProgressBar::ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock,
+                         const char* unit, bool wanted)
+    : shown_(wanted && platform::standard_error_is_terminal()),
       total_rows_(total_rows),
+      unit_(unit),
       clock_(clock),
       start_(clock.now()) {}
 
@@ -73,7 +75,7 @@ void ProgressBar::row_done() {
   }
   // The line is drawn over in place; the erase takes away a longer line drawn before it.
   std::string text = "\r";
-  text += progress_line(rows_done_, total_rows_, seconds, kBarCells, work_done);
+  text += progress_line(rows_done_, total_rows_, seconds, kBarCells, work_done, unit_);
   text += "\x1b[K";
   platform::write_standard_error(text);
   last_drawn_ = now;

@@ -14,12 +14,15 @@
 // left: from the share of the work done when it is known (work_estimate.h), otherwise as if
 // every row took as long as those so far.
 std::string progress_line(std::uint32_t rows_done, std::uint32_t total_rows, double seconds_so_far,
-                          unsigned bar_cells, std::optional<double> work_done = std::nullopt);
+                          unsigned bar_cells, std::optional<double> work_done = std::nullopt,
+                          const char* unit = "row");
 
 class ProgressBar {
  public:
-  // The time so far is measured by clock, from now on.
-  ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock);
+  // The time so far is measured by clock, from now on. What is counted is named by unit ("row",
+  // "frame"); a bar not wanted is never drawn.
+  ProgressBar(std::uint32_t total_rows, platform::MonotonicClock& clock, const char* unit = "row",
+              bool wanted = true);
   // Whether the bar is drawn at all (standard error is a terminal).
   bool shown() const { return shown_; }
   // The share of the work done once the next row is written, for the time left; until the next
@@ -33,6 +36,7 @@ class ProgressBar {
  private:
   const bool shown_;
   const std::uint32_t total_rows_;
+  const char* unit_;
   platform::MonotonicClock& clock_;
   std::uint32_t rows_done_ = 0;
   // The time left when the latest share of work was told, and when that was.

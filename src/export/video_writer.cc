@@ -23,6 +23,9 @@ struct Encoder {
 
 constexpr Encoder kH264{"libx264", "H.264", 51};
 constexpr Encoder kVp9{"libvpx-vp9", "VP9", 63};
+// The encoder's threads and the frames it looks ahead at (see start).
+constexpr int kEncoderThreads = 2;
+constexpr int kLookAheadFrames = 8;
 
 const Encoder& encoder_of(VideoContainer container) {
   return container == VideoContainer::webm ? kVp9 : kH264;
@@ -272,6 +275,14 @@ bool VideoWriter::start(const std::string& path, VideoContainer container,
   const int crf = (encoder.worst_crf * (100 - settings.quality) + 50) / 100;
   AVDictionary* option_list = nullptr;
   av_dict_set_int(&option_list, "crf", crf, 0);
+  // Each frame an encoder looks ahead at or codes in a thread of its own is held whole: a few
+  // keep the movie's memory bounded at any size, while the frames' render has the processors.
+  c.thread_count = kEncoderThreads;
+  if (&encoder == &kH264) {
+    av_dict_set(&option_list, "tune", "zerolatency", 0);
+    av_dict_set(&option_list, "preset", "veryfast", 0);
+  }
+  if (&encoder == &kVp9) av_dict_set_int(&option_list, "lag-in-frames", kLookAheadFrames, 0);
   if (&encoder == &kVp9) {
     // libvpx's default pace is many times slower than x264's for little gain at these sizes.
     av_dict_set(&option_list, "deadline", "good", 0);

@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "param_file/typed_values.h"
 #include "param_file/value_reader.h"
 #include "platform/console/console.h"
 
 namespace {
 
 constexpr unsigned char kExtendedKeyPrefix = 0;
-constexpr const char* kBlanks = " \t";
 constexpr std::size_t kWholeLine = std::string::npos;
-constexpr std::int64_t kMaxIterations = 65535;
 
 // One prompt of the dialogue. A refused entry gives the field its "nothing read" value and
 // writes the prompt again; the cursor already stands at the start of a new line.
@@ -38,22 +37,13 @@ void ask_real(platform::Console& console, ValueReader& reader, std::string_view 
   ask(console, prompt, field, 0.0L, [&] { return reader.read_real(); });
 }
 
-// What a typed sequence may hold: the letters that choose a and b, at most 20 of them. Blanks
-// around them cannot be seen on the screen and are dropped. Anything else is asked again with
-// its reason instead of being kept: a blank would choose b, a Ctrl-Z would end the parameter
-// file early, and a longer line would be cut without a word. An empty line is asked again too,
-// as the engine needs a letter.
+// What a typed sequence may hold (typed_values.h). Anything else is asked again with its reason
+// instead of being kept: a blank would choose b, a Ctrl-Z would end the parameter file early,
+// and a longer line would be cut without a word. An empty line is asked again without one.
 std::optional<std::string> typed_sequence(platform::Console& console, const std::string& text) {
   if (text.empty()) return std::nullopt;
-  // A blank would be a letter of the sequence, picking b: refused like any other character,
-  // and named, since the screen does not show it.
-  if (text.find_first_not_of("AaBb") != std::string::npos) {
-    const bool blank = text.find_first_of(kBlanks) != std::string::npos;
-    console.write(blank ? "only the letters A and B, no blanks\n" : "only the letters A and B\n");
-    return std::nullopt;
-  }
-  if (text.size() > kMaxSequenzChars) {
-    console.write("at most " + std::to_string(kMaxSequenzChars) + " letters\n");
+  if (const std::optional<std::string> fault = typed_sequence_fault(text)) {
+    console.write(*fault + "\n");
     return std::nullopt;
   }
   return text;
@@ -74,7 +64,7 @@ void ask_growth_rate(platform::Console& console, ValueReader& reader, float& fie
 void ask_iterations(platform::Console& console, ValueReader& reader, std::uint16_t& field) {
   ask(console, "iterations : ", field, std::uint16_t{0}, [&]() -> std::optional<std::uint16_t> {
     const std::optional<std::int64_t> value = reader.read_integer();
-    if (!value || *value < 1 || *value > kMaxIterations) return std::nullopt;
+    if (!value || !typed_iterations_fit(*value)) return std::nullopt;
     return static_cast<std::uint16_t>(*value);
   });
 }

@@ -1,0 +1,10 @@
+// lyapunov-export --movie: a zoom movie through keyframe jobs, every frame a fresh render as
+// lyapunov-export JOB --size writes it, as PNG frames or a video made from them.
+#pragma once
+
+#include "export/export_options.h"
+
+// Renders the frames of options.frame_range (all by default) that are not there already with
+// their texts, then makes the video when one is asked for and all its frames are there; the
+// exit code as the export's.
+int export_movie(const ExportOptions& options);
