@@ -175,7 +175,7 @@ int run_export_options(const ExportOptions& options, bool* skipped) {
     case ExportMode::kRecolour:
       return recolour_exponent_map(options);
     case ExportMode::kMovie:
-      return export_movie(options);
+      return export_movie(options, skipped);
     case ExportMode::kBatch:
       return run_batch(options);
     case ExportMode::kPicture:

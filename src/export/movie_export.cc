@@ -65,7 +65,7 @@ std::optional<std::string> keyframes_that_differ(const std::vector<JobReference>
 
 }  // namespace
 
-int export_movie(const ExportOptions& given) {
+int export_movie(const ExportOptions& given, bool* skipped) {
   ExportOptions options = given;
   if (!options.size) options.size = PictureSize{kPictureFileWidth, kPictureFileHeight};
   const std::optional<VideoContainer> container = video_container_of(options.output);
@@ -103,7 +103,15 @@ int export_movie(const ExportOptions& given) {
 
   std::optional<MovieVideo> video;
   if (container) {
-    video.emplace(options, *container);
+    std::vector<std::vector<PngText>> all_texts;
+    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+      all_texts.push_back(with_colour_texts(frame_texts(options, path, frame), *plan));
+    }
+    video.emplace(options, *container, movie_identity(all_texts, options));
+    if (video->made_already()) {
+      if (skipped != nullptr) *skipped = true;
+      return platform::kExportWritten;
+    }
     if (const auto failure = video->open_frame_folder()) {
       return fail(platform::kExportOutput, *failure);
     }
@@ -157,6 +165,7 @@ int export_movie(const ExportOptions& given) {
     }
   }
   progress.finish();
+  if (skipped != nullptr) *skipped = missing.empty() && !video;
   if (!video) return platform::kExportWritten;
   if (!make_video || !video->complete()) {
     std::fprintf(stderr,

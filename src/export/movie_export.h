@@ -6,5 +6,6 @@
 
 // Renders the frames of options.frame_range (all by default) that are not there already with
 // their texts, then makes the video when one is asked for and all its frames are there; the
-// exit code as the export's.
-int export_movie(const ExportOptions& options);
+// exit code as the export's. A video that is there already with this movie's frames is left as
+// it is; with `skipped`, *skipped says whether nothing was left to do.
+int export_movie(const ExportOptions& options, bool* skipped = nullptr);

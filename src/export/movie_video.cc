@@ -1,6 +1,9 @@
 #include "export/movie_video.h"
 
+#include <cstdio>
+
 #include "export/png_reader.h"
+#include "export/video_comment.h"
 #include "platform/os/directories.h"
 #include "platform/os/files.h"
 
@@ -17,8 +20,35 @@ unsigned digits_of(std::uint32_t value) {
 
 }  // namespace
 
-MovieVideo::MovieVideo(const ExportOptions& options, VideoContainer container)
+std::string movie_identity(const std::vector<std::vector<PngText>>& frame_texts,
+                           const ExportOptions& options) {
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a, 64 bits
+  const auto add = [&hash](const std::string& text) {
+    for (const char c : text) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3u;
+    }
+    hash ^= 0xFF;  // a byte no text holds, between texts
+    hash *= 0x100000001b3u;
+  };
+  add(options.output);
+  add(std::to_string(options.fps));
+  add(std::to_string(options.quality));
+  for (const std::vector<PngText>& texts : frame_texts) {
+    for (const PngText& text : texts) {
+      add(text.key);
+      add(text.value);
+    }
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return "lyapunov-export movie of " + std::to_string(frame_texts.size()) + " frames, FNV-1a 64 " +
+         digits;
+}
+
+MovieVideo::MovieVideo(const ExportOptions& options, VideoContainer container, std::string identity)
     : output_(options.output),
+      identity_(std::move(identity)),
       stage_(options.output + ".new"),
       folder_(options.output + ".frames"),
       container_(container),
@@ -30,6 +60,8 @@ MovieVideo::MovieVideo(const ExportOptions& options, VideoContainer container)
   settings_.quality = static_cast<int>(options.quality);
 }
 
+bool MovieVideo::made_already() const { return read_video_comment(output_) == identity_; }
+
 MovieVideo::~MovieVideo() { abandon(); }
 
 std::optional<platform::FileFailure> MovieVideo::open_frame_folder() {
@@ -38,7 +70,7 @@ std::optional<platform::FileFailure> MovieVideo::open_frame_folder() {
 
 bool MovieVideo::start() {
   writer_.emplace();
-  if (writer_->start(stage_, container_, settings_)) return true;
+  if (writer_->start(stage_, container_, settings_, identity_)) return true;
   failure_ = writer_->failure();
   if (failure_) failure_->file = output_;
   return false;

@@ -9,16 +9,25 @@
 
 #include "export/export_options.h"
 #include "export/frame_pattern.h"
+#include "export/png_writer.h"
 #include "export/video_writer.h"
 #include "platform/os/file_failure.h"
 
+// The texts of all the movie's frames and the video's settings, as a hash: equal for the same
+// frames in the same video, whatever the run that made it.
+std::string movie_identity(const std::vector<std::vector<PngText>>& frame_texts,
+                           const ExportOptions& options);
+
 class MovieVideo {
  public:
-  MovieVideo(const ExportOptions& options, VideoContainer container);
+  // identity: what tells this movie from any other (movie_identity), kept in the video.
+  MovieVideo(const ExportOptions& options, VideoContainer container, std::string identity);
   ~MovieVideo();
   MovieVideo(const MovieVideo&) = delete;
   MovieVideo& operator=(const MovieVideo&) = delete;
 
+  // Whether the video is there already, whole, with this movie's identity.
+  bool made_already() const;
   // The folder of the frames, made when it is not there.
   std::optional<platform::FileFailure> open_frame_folder();
   const std::string& frame_folder() const { return folder_; }
@@ -41,6 +50,7 @@ class MovieVideo {
   void abandon();
 
   std::string output_;
+  std::string identity_;
   std::string stage_;
   std::string folder_;
   FramePattern pattern_;

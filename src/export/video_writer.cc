@@ -201,7 +201,7 @@ bool VideoWriter::fail_in_ffmpeg(const char* action, int code) {
 }
 
 bool VideoWriter::start(const std::string& path, VideoContainer container,
-                        const VideoSettings& settings) {
+                        const VideoSettings& settings, const std::string& comment) {
   if (encoding_ || failure_) return fail(platform::FileFailure{"", "cannot start twice", ""});
   silence_ffmpeg();
   latest_ffmpeg_error.clear();
@@ -324,6 +324,7 @@ bool VideoWriter::start(const std::string& path, VideoContainer container,
     return fail({"", "cannot start the colour conversion", "BT.709 is not supported"});
   }
 
+  if (!comment.empty()) av_dict_set(&format->metadata, "comment", comment.c_str(), 0);
   code = avformat_write_header(format, nullptr);
   if (code < 0) return fail_in_ffmpeg("cannot start the container", code);
   return true;

@@ -48,8 +48,10 @@ class VideoWriter {
   // name is not looked at: it may be a staging name), and starts the encoder. False when the
   // encoder is not in this FFmpeg, the settings are out of range (an odd size among them), or the
   // file cannot be created; those are found before the file is made. A later failure leaves the
-  // file for the caller to remove.
-  bool start(const std::string& path, VideoContainer container, const VideoSettings& settings);
+  // file for the caller to remove. A comment is kept in the container's "comment" tag
+  // (video_comment.h).
+  bool start(const std::string& path, VideoContainer container, const VideoSettings& settings,
+             const std::string& comment = "");
   // One frame of height rows of 3 * width bytes, red, green, blue per pixel, top row first.
   bool write_frame(const std::uint8_t* rgb);
   // After the last frame: the encoder's remaining frames, the container's index, the file
