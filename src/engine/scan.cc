@@ -136,6 +136,7 @@ void render_picture(FractalParams& params, const ScanOptions& options) {
     rows->start(fast::make_fast_job(exponent_settings_for(params), *options.log_table), steps,
                 params.cur_x, params.cur_y);
   }
+  VesaPixelWriter screen;
   unsigned pixels_to_checkpoint = kCheckpointPixels;
   while (params.cur_y < kPictureHeight) {
     progress.row(params.cur_y, rows ? &*rows : nullptr);
@@ -150,7 +151,7 @@ void render_picture(FractalParams& params, const ScanOptions& options) {
       }
       PixelColour colour;
       if (colour_of_exponent(exponent, colour)) {
-        vesa_put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);
+        screen.put_pixel(params.cur_x, params.cur_y, colour.red, colour.green, colour.blue);
       }
       // The position stays on the pixel just written, so a resumed scan writes it once more.
       if (key_ends_scan(console) || stop_wanted()) return;

@@ -27,6 +27,9 @@ struct Display {
   std::uint16_t window_segment = 0;
   WindowFunction window_function{};
   std::uint16_t current_bank = 0;  // the bank the window shows; only vesa_set_bank moves it
+  // Counts the window's moves and mode sets, so that what was learnt of the window's memory
+  // can tell that it is out of date.
+  std::uint32_t window_moves = 0;
 };
 
 // The display of vesa_init and vesa_set_bank.

@@ -93,6 +93,7 @@ void vesa_set_bank(std::uint16_t bank) {
   Display& display = the_display;
   if (bank == display.current_bank) return;
   display.current_bank = bank;
+  ++display.window_moves;
   const std::uint32_t position = (std::uint32_t{bank} * platform::kVbeWindowKib) /
                                  std::uint32_t{display.window_granularity_kib};
 

@@ -50,6 +50,29 @@ void vesa_put_pixel(std::int32_t x, std::int32_t y, std::uint8_t red, std::uint8
   bios.write_byte(segment, static_cast<std::uint16_t>(offset + 2), bytes[2]);
 }
 
+VesaPixelWriter::VesaPixelWriter()
+    : bios_(platform::video_bios()),
+      bytes_per_line_(display().bytes_per_line),
+      window_moves_(&display().window_moves) {}
+
+void VesaPixelWriter::put_pixel_elsewhere(std::int32_t x, std::int32_t y, std::uint8_t red,
+                                          std::uint8_t green, std::uint8_t blue) {
+  const std::uint32_t address = pixel_address(x, y);
+  const std::uint16_t offset = static_cast<std::uint16_t>(address % kBankBytes);
+  const std::uint16_t bank = static_cast<std::uint16_t>(address / kBankBytes);
+  if (bank != display().current_bank) vesa_set_bank(bank);
+  if (display().window_moves != window_moves_seen_ || window_.size_bytes == 0) {
+    window_ = bios_.direct_window(display().window_segment);
+    window_bank_ = display().current_bank;
+    window_moves_seen_ = display().window_moves;
+  }
+  if (std::size_t{offset} + 3 > window_.size_bytes) {
+    vesa_put_pixel(x, y, red, green, blue);
+    return;
+  }
+  write_in_window(offset, red, green, blue);
+}
+
 void vesa_get_pixel(std::int32_t x, std::int32_t y, std::uint8_t& red, std::uint8_t& green,
                     std::uint8_t& blue) {
   const std::uint32_t address = pixel_address(x, y);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -24,16 +26,20 @@ std::uint8_t blue_of(std::int32_t x, std::int32_t y) {
 class VesaOnEmulatedCardTest : public ::testing::TestWithParam<Layout> {
  protected:
   void TearDown() override { platform::set_video_bios(nullptr); }
+  static platform::CardSettings settings_of(const Layout& layout) {
+    const auto [granularity, window_b, function_null, pitch] = layout;
+    platform::CardSettings settings;
+    settings.granularity_kib = granularity;
+    settings.writable_window_b = window_b;
+    settings.window_function_null = function_null;
+    settings.bytes_per_line = pitch;
+    return settings;
+  }
 };
 
 TEST_P(VesaOnEmulatedCardTest, APictureWrittenPixelByPixelReadsBackIdentical) {
   const auto [granularity, window_b, function_null, pitch] = GetParam();
-  platform::CardSettings settings;
-  settings.granularity_kib = granularity;
-  settings.writable_window_b = window_b;
-  settings.window_function_null = function_null;
-  settings.bytes_per_line = pitch;
-  platform::EmulatedCard card(settings);
+  platform::EmulatedCard card(settings_of(GetParam()));
   platform::set_video_bios(&card);
 
   ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
@@ -72,6 +78,50 @@ TEST_P(VesaOnEmulatedCardTest, APictureWrittenPixelByPixelReadsBackIdentical) {
     EXPECT_EQ(card.switches_by_interrupt(), 0u);
     EXPECT_GT(card.switches_by_far_call(), 0u);
   }
+}
+
+// The scan's writer against vesa_put_pixel on the same card: the same memory, the same count of
+// bytes written and the same window moves, over every bank boundary of the screen, also when a
+// read elsewhere moves the window between two pixels (as the autosave's read of the screen does)
+// and for pixels off the screen.
+TEST_P(VesaOnEmulatedCardTest, ThePixelWriterLeavesWhatVesaPutPixelLeaves) {
+  const bool window_b = std::get<1>(GetParam());
+  enum class Way { kPutPixel, kWriter };
+  const auto paint = [](platform::EmulatedCard& card, Way way) {
+    platform::set_video_bios(&card);
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    std::optional<VesaPixelWriter> writer;
+    if (way == Way::kWriter) writer.emplace();
+    const auto put = [&writer](std::int32_t x, std::int32_t y) {
+      if (writer) {
+        writer->put_pixel(x, y, red_of(x, y), green_of(x, y), blue_of(x, y));
+      } else {
+        vesa_put_pixel(x, y, red_of(x, y), green_of(x, y), blue_of(x, y));
+      }
+    };
+    for (std::int32_t y = 0; y < 480; ++y) {
+      for (std::int32_t x = 0; x < 640; ++x) {
+        put(x, y);
+        if ((y * 640 + x) % 4099 == 0) {
+          std::uint8_t red, green, blue;
+          vesa_get_pixel(639 - x, 479 - y, red, green, blue);
+        }
+      }
+    }
+    for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, 2200}, std::pair{5, 1}}) put(x, y);
+  };
+  platform::EmulatedCard by_put_pixel(settings_of(GetParam()));
+  platform::EmulatedCard by_writer(settings_of(GetParam()));
+  paint(by_put_pixel, Way::kPutPixel);
+  paint(by_writer, Way::kWriter);
+
+  ASSERT_EQ(by_writer.memory_bytes(), by_put_pixel.memory_bytes());
+  EXPECT_EQ(std::memcmp(by_writer.memory(), by_put_pixel.memory(), by_put_pixel.memory_bytes()), 0);
+  EXPECT_EQ(by_writer.write_count(), by_put_pixel.write_count());
+  EXPECT_EQ(by_writer.switches_by_far_call(), by_put_pixel.switches_by_far_call());
+  EXPECT_EQ(by_writer.switches_by_interrupt(), by_put_pixel.switches_by_interrupt());
+  EXPECT_EQ(by_writer.window_position(window_b ? 1 : 0),
+            by_put_pixel.window_position(window_b ? 1 : 0));
 }
 
 std::string layout_name(const ::testing::TestParamInfo<Layout>& info) {

@@ -1,6 +1,7 @@
 // Pixel access at 1920 bytes per line, observed through a BIOS that records every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -213,6 +214,44 @@ TEST_F(VesaPixelTest, AWholePictureInRowOrderSwitchesOncePerBankAndStraddlesTenT
   switches = bios_.switches();
   ASSERT_EQ(switches.size(), 15u);
   EXPECT_EQ(switches[0].position, 0);
+}
+
+// Where the BIOS offers no direct access to its window, the scan's writer makes the very calls
+// of vesa_put_pixel, in the same order, and leaves the same memory.
+TEST_F(VesaPixelTest, ThePixelWriterWithoutDirectAccessMakesTheCallsOfVesaPutPixel) {
+  std::vector<FakeBios::Event> by_put_pixel;
+  std::vector<std::uint8_t> memory_by_put_pixel;
+  for (const bool use_writer : {false, true}) {
+    ASSERT_TRUE(vesa_init(kMode640x480TrueColour));
+    bios_.clear_events();
+    std::fill(bios_.memory.begin(), bios_.memory.end(), std::uint8_t{0});
+    VesaPixelWriter writer;
+    for (std::int32_t y = 0; y < 480; ++y) {
+      for (std::int32_t x = 0; x < 640; ++x) {
+        if (use_writer) {
+          writer.put_pixel(x, y, red_of(x, y), green_of(x, y), blue_of(x, y));
+        } else {
+          vesa_put_pixel(x, y, red_of(x, y), green_of(x, y), blue_of(x, y));
+        }
+      }
+    }
+    if (!use_writer) {
+      by_put_pixel = bios_.events();
+      memory_by_put_pixel = bios_.memory;
+      continue;
+    }
+    EXPECT_TRUE(bios_.memory == memory_by_put_pixel);
+    const std::vector<FakeBios::Event>& events = bios_.events();
+    ASSERT_EQ(events.size(), by_put_pixel.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const FakeBios::Event& got = events[i];
+      const FakeBios::Event& want = by_put_pixel[i];
+      ASSERT_TRUE(got.kind == want.kind && got.ax == want.ax && got.bx == want.bx &&
+                  got.dx == want.dx && got.segment == want.segment && got.offset == want.offset &&
+                  got.count == want.count && got.value == want.value)
+          << "call " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -260,6 +260,16 @@ void EmulatedCard::write_block(std::uint16_t segment, std::uint16_t offset,
   }
 }
 
+DirectWindow EmulatedCard::direct_window(std::uint16_t segment) {
+  std::uint8_t* first = window_byte(segment, 0);
+  if (first == nullptr) return {};
+  // Whoever asks for the window means to write it: memory is marked written once, here.
+  memory_.mark_written();
+  const std::size_t to_memory_end =
+      memory_.size() - static_cast<std::size_t>(first - memory_.data());
+  return {first, std::min<std::size_t>(kVbeWindowBytes, to_memory_end), &write_count_};
+}
+
 EmulatedCard& emulated_card() {
   // The process's one card, which video_bios() hands out. Kept to the end of the process: the
   // system takes its megabytes back at exit faster than a destructor gives them back.

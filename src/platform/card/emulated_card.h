@@ -33,6 +33,7 @@ class EmulatedCard : public VideoBios {
                   std::size_t count) override;
   void write_block(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* data,
                    std::size_t count) override;
+  DirectWindow direct_window(std::uint16_t segment) override;
 
   // For the live view: the display memory as the card holds it, and the mode's geometry.
   const std::uint8_t* memory() const { return memory_.data(); }

@@ -15,6 +15,15 @@ struct FarPointer {
   bool is_null() const { return offset == 0 && segment == 0; }
 };
 
+// Display memory that a window shows, for a caller that writes it directly while the window
+// stays where it is, as a program in real mode writes the bytes at the window's segment.
+struct DirectWindow {
+  std::uint8_t* bytes = nullptr;  // the byte at the window's offset 0
+  std::size_t size_bytes = 0;     // how many bytes from there lie in display memory; 0: none
+  // The count of bytes written to display memory, which the caller advances by what it writes.
+  std::uint64_t* write_count = nullptr;
+};
+
 struct BiosRegisters {
   std::uint16_t ax = 0;
   std::uint16_t bx = 0;
@@ -36,6 +45,9 @@ class VideoBios {
                           std::size_t count) = 0;
   virtual void write_block(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* data,
                            std::size_t count) = 0;
+  // The memory the window at `segment` shows now, valid until the window moves or the mode is
+  // set; a BIOS whose display memory is reached only through the calls above offers none.
+  virtual DirectWindow direct_window(std::uint16_t /*segment*/) { return {}; }
 };
 
 // The video BIOS in use: the emulated card unless a test has put another in its place.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -326,5 +328,72 @@ TEST_F(CardServicesTest, ABlockPastTheWindowsEndStopsThere) {
     EXPECT_EQ(back[2], 0);
   }
 }
+
+// --- Direct access to the window ------------------------------------------------------------
+
+struct DirectWindowCase {
+  const char* setting;
+  std::uint8_t window;     // the one that shows at A000h
+  std::uint16_t position;  // where it is put
+  std::size_t first_byte;  // the memory address the window's offset 0 shows
+  std::size_t size_bytes;  // how much of the window lies in memory
+};
+
+class CardDirectWindowTest : public CardServicesTest,
+                             public ::testing::WithParamInterface<DirectWindowCase> {};
+
+TEST_P(CardDirectWindowTest, IsTheMemoryTheWindowShowsAndCountsWhatIsWritten) {
+  const DirectWindowCase& c = GetParam();
+  EmulatedCard card(parsed(c.setting));
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
+  call(card, kVbeWindowControl, c.window, 0, c.position);
+
+  EXPECT_EQ(card.direct_window(0xB000).size_bytes, 0u);  // not the window's segment
+  const DirectWindow window = card.direct_window(kWindow);
+  if (c.size_bytes == 0) {
+    EXPECT_EQ(window.bytes, nullptr);
+    EXPECT_EQ(window.size_bytes, 0u);
+    return;
+  }
+  ASSERT_EQ(window.bytes, card.memory() + c.first_byte);
+  ASSERT_EQ(window.size_bytes, c.size_bytes);
+  ASSERT_EQ(window.write_count, card.direct_window(kWindow).write_count);
+
+  // Bytes written there are those the window's reads see, and the count the view reads moves.
+  const std::uint64_t before = card.write_count();
+  window.bytes[0] = 0x5A;
+  window.bytes[window.size_bytes - 1] = 0xA5;
+  *window.write_count += 2;
+  EXPECT_EQ(card.write_count(), before + 2);
+  EXPECT_EQ(card.read_byte(kWindow, 0), 0x5A);
+  EXPECT_EQ(card.read_byte(kWindow, static_cast<std::uint16_t>(window.size_bytes - 1)), 0xA5);
+
+  // Memory handed out for writing counts as written: the next mode set clears it.
+  ASSERT_EQ(call(card, kVbeSetMode, kMode), kVbeSuccess);
+  EXPECT_EQ(card.memory()[c.first_byte], 0);
+  EXPECT_EQ(card.memory()[c.first_byte + c.size_bytes - 1], 0);
+}
+
+std::string placement_name(const ::testing::TestParamInfo<DirectWindowCase>& info) {
+  std::string name = std::string(*info.param.setting != '\0' ? info.param.setting : "default") +
+                     "At" + std::to_string(info.param.position);
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+  return name;
+}
+
+// 4 MiB of memory: the last 64 KiB bank is position 63 at 64 KiB, 1008 at 4 KiB.
+INSTANTIATE_TEST_SUITE_P(
+    Placements, CardDirectWindowTest,
+    ::testing::Values(DirectWindowCase{"", 0, 0, 0, 0x10000},
+                      DirectWindowCase{"", 0, 63, 63 * 0x10000, 0x10000},
+                      DirectWindowCase{"", 0, 64, 0, 0},  // wholly past the end
+                      DirectWindowCase{"granularity=4", 0, 3, 3 * 4096, 0x10000},
+                      DirectWindowCase{"granularity=4", 0, 1008, 1008 * 4096, 0x10000},
+                      DirectWindowCase{"granularity=4", 0, 1023, 1023 * 4096, 4096},
+                      DirectWindowCase{"granularity=16,window=B", 1, 5, 5 * 16384, 0x10000},
+                      DirectWindowCase{"granularity=16,window=B", 1, 253, 253 * 16384, 3 * 16384},
+                      DirectWindowCase{"memory=1216,pitch=2560", 0, 18, 18 * 0x10000, 0x10000}),
+    placement_name);
 
 }  // namespace
