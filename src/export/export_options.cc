@@ -312,7 +312,7 @@ ParsedCommandLine parse_export_options(int argument_count, const char* const* ar
                             ->needs(movie)
                             ->option_text("N");
   app.add_option("--frame-range", range_of_frames,
-                 "render only the frames A to B of the movie (from 0;\nany split gives the "
+                 "render only the frames A to B of the movie (from\n0; any split gives the "
                  "same files as one run)")
       ->needs(movie)
       ->option_text("A-B");

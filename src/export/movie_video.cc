@@ -6,6 +6,7 @@
 #include "export/video_comment.h"
 #include "platform/os/directories.h"
 #include "platform/os/files.h"
+#include "platform/os/process_id.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ std::string movie_identity(const std::vector<std::vector<PngText>>& frame_texts,
 MovieVideo::MovieVideo(const ExportOptions& options, VideoContainer container, std::string identity)
     : output_(options.output),
       identity_(std::move(identity)),
-      stage_(options.output + ".new"),
+      // Runs of other frame ranges may find the frames whole at the same moment and each make
+      // the video: each writes its own staging file, and either rename gives the same video.
+      stage_(options.output + ".new-" + std::to_string(platform::this_process_id())),
       folder_(options.output + ".frames"),
       container_(container),
       frames_(options.frames) {

@@ -106,7 +106,9 @@ TEST(ExportFailureTest, HelpAndVersionEndWithCode0) {
   // Every option, with its argument named as its description names it.
   for (const char* option :
        {"  JOB  ", "  --size WIDTHxHEIGHT  ", "  --stretch  ", "  --supersample N  ",
-        "  -o,--output FILE  ", "  --exponents FILE  ", "  --from FILE  ", "  --version  "}) {
+        "  -o,--output FILE  ", "  --exponents FILE  ", "  --from FILE  ", "  --version  ",
+        "  --job VALUES  ", "  --movie  ", "  --frames N  ", "  --frame-range A-B  ", "  --fps N  ",
+        "  --quality Q  ", "  --batch FILE  "}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
   }
   // Nothing of the parser's own: its type names, its checks' texts, its notes and its words.
