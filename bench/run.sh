@@ -131,6 +131,8 @@ echo
 echo "== lyapunov-export: exponent maps, their peak memory, and recolouring one against rendering afresh"
 # The fresh render of the heavy job at 2560 x 1920 is long: COLOUR_RUNS (default 3) sets its runs.
 python3 "$top/bench/colour_bench.py" "$build/lyapunov-export" "$work" "${COLOUR_RUNS:-3}"
+echo
+python3 "$top/bench/movie_bench.py" "$build/lyapunov-export" "$work" "${MOVIE_RUNS:-3}"
 
 echo
 echo "== orbits that repeat, bit for bit: what replaying them could skip"
