@@ -7,6 +7,7 @@
 #include "platform/os/directories.h"
 #include "platform/os/files.h"
 #include "platform/os/process_id.h"
+#include "platform/os/removal_on_signal.h"
 
 namespace {
 
@@ -72,8 +73,13 @@ std::optional<platform::FileFailure> MovieVideo::open_frame_folder() {
 }
 
 bool MovieVideo::start() {
+  platform::remove_on_signal(stage_, platform::RemovalSlot::kLongLived);
   writer_.emplace();
-  if (writer_->start(stage_, container_, settings_, identity_)) return true;
+  {
+    // The encoder's threads, started now, never take the signals that remove the staging files.
+    const platform::EndingSignalsBlocked blocked;
+    if (writer_->start(stage_, container_, settings_, identity_)) return true;
+  }
   failure_ = writer_->failure();
   if (failure_) failure_->file = output_;
   return false;
@@ -119,8 +125,10 @@ std::optional<platform::FileFailure> MovieVideo::finish() {
   if (!files.rename(stage_, output_)) {
     platform::FileFailure failure = platform::failure_of_latest_operation(output_, "cannot rename");
     files.remove(stage_);
+    platform::forget_removal_on_signal(platform::RemovalSlot::kLongLived);
     return failure;
   }
+  platform::forget_removal_on_signal(platform::RemovalSlot::kLongLived);
   // The video is whole: its frames have done their work.
   for (std::uint32_t frame = 0; frame < frames_; ++frame) files.remove(frame_name(pattern_, frame));
   platform::remove_directory(folder_);
@@ -131,4 +139,5 @@ void MovieVideo::abandon() {
   if (!writer_) return;
   writer_.reset();
   platform::file_system().remove(stage_);
+  platform::forget_removal_on_signal(platform::RemovalSlot::kLongLived);
 }

@@ -123,11 +123,11 @@ TEST(BatchExportTest, AllLinesSucceedingEndWithZeroAndABatchFileMissingWithTwo) 
 
 TEST(BatchExportTest, KilledAtAnyMomentTheNextRunFinishesWithTheSameFiles) {
   const std::vector<std::string> lines = {
-      "--job 2.5,3.4,3.4,4,AB,0.5,2000 --size 160x120 -o a.png",
-      "--job 3.0,3.09,3.6,3.66,AB,0.5,2000 --size 160x120 --palette fire -o b.png",
-      "--job 3.0,3.09,3.6,3.66,AB,0.5,2000 --size 96x72 --palette ice --equalize -o c.png",
-      "--movie --job 2.5,3.4,3.4,4,AB,0.5,2000 --job 3.0,3.09,3.6,3.66,AB,0.5,2000 --frames 6 "
-      "--size 64x48 -o m%d.png",
+      "--job 2.5,3.4,3.4,4,AB,0.5,300 --size 80x60 -o a.png",
+      "--job 3.0,3.09,3.6,3.66,AB,0.5,300 --size 80x60 --palette fire -o b.png",
+      "--job 3.0,3.09,3.6,3.66,AB,0.5,300 --size 64x48 --palette ice --equalize -o c.png",
+      "--movie --job 2.5,3.4,3.4,4,AB,0.5,300 --job 3.0,3.09,3.6,3.66,AB,0.5,300 --frames 5 "
+      "--size 48x36 -o m%d.png",
   };
   TemporaryDirectory reference;
   testing_support::write_file(reference.file("jobs.txt"), batch_of(lines));

@@ -132,11 +132,10 @@ TEST(MovieExportTest, AnySplitOfTheFramesGivesTheFilesOfOneRun) {
 
 TEST(MovieExportTest, KilledAtAnyMomentTheNextRunFinishesWithTheSameFiles) {
   TemporaryDirectory reference;
-  const auto arguments =
-      movie_arguments({kWhole, "3.0,3.09,3.6,3.66,AB,0.5,2000"}, "16", "96x72", "k-%02d.png");
-  // The iteration counts must agree; both keyframes at 2000 make frames slow enough to kill.
-  auto heavy = arguments;
-  heavy[2] = "2.5,3.4,3.4,4,AB,0.5,2000";
+  // Keyframes at 300 iterations: frames that take long enough to be killed in, and few enough
+  // that the test stays short in the sanitizer builds.
+  const auto heavy = movie_arguments({"2.5,3.4,3.4,4,AB,0.5,300", "3.0,3.09,3.6,3.66,AB,0.5,300"},
+                                     "10", "64x48", "k-%02d.png");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(run_export(reference, heavy).exit_code, 0);
   const double seconds =

@@ -140,6 +140,40 @@ TEST_P(MovieVideoTest, FrameRangesKeepTheirFramesUntilTheVideoIsWhole) {
   EXPECT_EQ(export_testing::listing(split), video + "\n");
 }
 
+// Ended by SIGTERM while the video is being made, the run leaves neither the video's staging
+// file nor a frame's; the frames that were whole stay, and the next run makes the video.
+TEST_P(MovieVideoTest, EndedBySignalItLeavesNoStagingFile) {
+  if (!have_ffmpeg_tools()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const auto [extension, codec] = GetParam();
+  TemporaryDirectory directory;
+  const std::string video = std::string("zoom.") + extension;
+  auto slow = movie(video);
+  slow[2] = "2.5,3.4,3.4,4,AB,0.5,1500";  // frames long enough to stop the run among them
+  slow[4] = "3.0,3.09,3.6,3.66,AB,0.5,1500";
+  ProcessOptions options;
+  options.program = LYAPUNOV_EXPORT_BINARY;
+  options.directory = directory.path();
+  options.arguments = slow;
+  const std::string second_frame = directory.file(video + ".frames/frame-00001.png");
+  options.while_running = [&](pid_t child, int) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!testing_support::file_exists(second_frame) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGTERM);
+  };
+  const ProcessResult stopped = testing_support::run_program(options);
+  if (stopped.signal != SIGTERM) GTEST_SKIP() << "the movie ended before the signal";
+  const std::string names =
+      testing_support::command_output("cd " + shell_quoted(directory.path()) + " && find . | sort");
+  EXPECT_EQ(names.find(".new"), std::string::npos) << names;
+  EXPECT_FALSE(testing_support::file_exists(directory.file(video)));
+  const ProcessResult resumed = run_export(directory, slow);
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.errors;
+  EXPECT_EQ(probe(directory.file(video)), std::string(codec) + ",96,72,8\n");
+  EXPECT_EQ(export_testing::listing(directory), video + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, MovieVideoTest,
                          testing::Values(std::pair{"mp4", "h264"}, std::pair{"webm", "vp9"},
                                          std::pair{"mkv", "h264"}),
