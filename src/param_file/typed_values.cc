@@ -54,6 +54,14 @@ std::optional<std::string> typed_sequence_fault(const std::string& text) {
   return std::nullopt;
 }
 
+std::optional<long double> read_typed_real(std::string_view answer) {
+  AnswerCharSource source(answer);
+  ValueReader reader(source);
+  const std::optional<long double> value = reader.read_real();
+  if (reader.ended_before_value()) return std::nullopt;
+  return value;
+}
+
 TypedJob read_typed_job(std::string_view values) {
   const std::vector<std::string_view> parts = split_at_commas(values);
   if (parts.size() != 7) {

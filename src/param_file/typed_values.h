@@ -21,6 +21,10 @@ inline bool typed_iterations_fit(std::int64_t count) {
   return count >= 1 && count <= kMaxTypedIterations;
 }
 
+// A real typed as one answer: its first word read as the dialogue reads it, the rest ignored;
+// nullopt for an answer without a word or with a malformed one.
+std::optional<long double> read_typed_real(std::string_view answer);
+
 // The seven comma-separated values of an inline job, each read as the dialogue reads its answer
 // (numbers as words, the rest of an answer skipped after its word), or what is wrong with them,
 // naming the value ("bmin: not a number").
