@@ -1,14 +1,14 @@
 # Installation and the Debian package: `cmake --install build`, or `cpack -G DEB` in the build
-# directory for lyapunov_VERSION_ARCH.deb. Only the two programs and their manual pages go in;
+# directory for lyapunov_VERSION_ARCH.deb. Only the three programs and their manual pages go in;
 # the test and fault programs stay in the build tree.
 include(GNUInstallDirs)
 
-install(TARGETS lyapunov lyapunov-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lyapunov lyapunov-export lyapunov-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages compressed as man expects them installed (and Debian requires).
 find_program(LYAPUNOV_GZIP gzip REQUIRED)
 set(compressed_pages)
-foreach(page lyapunov.1 lyapunov-export.1)
+foreach(page lyapunov.1 lyapunov-export.1 lyapunov-serve.1)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(
     OUTPUT ${compressed}
@@ -32,7 +32,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "over a rectangle of the parameter plane, the rate switched between a and b by a sequence "
     "of letters. A picture is a job: any key stops the scan, and the next start with the same "
     "name goes on where it stopped. lyapunov-export writes a job's picture as a PNG file, at "
-    "any size, and the exponents themselves as an OpenEXR map.")
+    "any size, zoom movies and batches, and the exponents themselves as an OpenEXR map; "
+    "lyapunov-serve shows every job as an exact tile map to explore in a browser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

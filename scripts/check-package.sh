@@ -44,9 +44,11 @@ files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $1, $6 }' | sort)
 expected=$(
   cat <<EOF
 -rw-r--r-- ./usr/share/man/man1/lyapunov-export.1.gz
+-rw-r--r-- ./usr/share/man/man1/lyapunov-serve.1.gz
 -rw-r--r-- ./usr/share/man/man1/lyapunov.1.gz
 -rwxr-xr-x ./usr/bin/lyapunov
 -rwxr-xr-x ./usr/bin/lyapunov-export
+-rwxr-xr-x ./usr/bin/lyapunov-serve
 EOF
 )
 [[ "$files" == "$(sort <<<"$expected")" ]] ||
@@ -57,7 +59,7 @@ EOF
 unpacked=$(mktemp -d "${TMPDIR:-/tmp}/lyapunov-package-XXXXXX")
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
-for program in lyapunov lyapunov-export; do
+for program in lyapunov lyapunov-export lyapunov-serve; do
   said=$("$unpacked/usr/bin/$program" --version) || fail "$program --version failed"
   [[ "$said" == "$program $version" ]] || fail "$program --version says '$said'"
   title=$(gzip -dc "$unpacked/usr/share/man/man1/$program.1.gz" | sed -n 1p)

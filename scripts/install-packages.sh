@@ -7,11 +7,12 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libhwy-dev libpng-dev libcli11-dev libopenexr-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcpp-httplib-dev libjs-leaflet)
 package_packages=(dpkg-dev)
 test_packages=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick netpbm python3-pil tmux file openexr openimageio-tools time ffmpeg
+  chromium chromium-driver python3-selenium
   clang-14 libclang-rt-14-dev
 )
 

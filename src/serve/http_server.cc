@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/os/peer_connection.h"
 #include "serve/embedded_files.h"
@@ -55,7 +56,8 @@ std::optional<std::string> header(const httplib::Request& request, const char* n
 Reply answer(ServeContext& context, const httplib::Request& request) {
   const serve::Route route = serve::route_request(request.method, request.target);
   if (std::holds_alternative<serve::NotFound>(route)) return Reply::text(404, "not found");
-  if (const auto* bad = std::get_if<serve::BadRequest>(&route)) return Reply::text(400, bad->reason);
+  if (const auto* bad = std::get_if<serve::BadRequest>(&route))
+    return Reply::text(400, bad->reason);
   if (const auto* method = std::get_if<serve::MethodNotAllowed>(&route)) {
     Reply reply = Reply::text(405, "method not allowed");
     reply.headers.push_back({"Allow", std::string(method->allow)});
@@ -80,7 +82,12 @@ Reply answer(ServeContext& context, const httplib::Request& request) {
     return download_reply(context, download->job, rectangle_of(download->view), download->size,
                           download->colour);
   }
-  // POST /api/views: only from the server's own page.
+  return Reply::text(404, "not found");
+}
+
+// POST /api/views: only from the server's own page. Its body is read by then (the routing
+// before it sees no body yet).
+Reply save_view(ServeContext& context, const httplib::Request& request) {
   if (!serve::same_origin(header(request, "Origin"), header(request, "Host"),
                           context.settings().bind, context.settings().port)) {
     return Reply::text(403, "a view is saved only from this server's own page");
@@ -100,10 +107,10 @@ void send(const Reply& reply, httplib::Response& response) {
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
   if (reply.stream) {
     auto stream = reply.stream;
-    response.set_chunked_content_provider(reply.type, [stream](std::size_t, httplib::DataSink& sink) {
-      const bool whole = stream([&sink](const char* data, std::size_t size) {
-        return sink.write(data, size);
-      });
+    response.set_chunked_content_provider(reply.type, [stream](std::size_t,
+                                                               httplib::DataSink& sink) {
+      const bool whole =
+          stream([&sink](const char* data, std::size_t size) { return sink.write(data, size); });
       if (whole) sink.done();
       return whole;
     });
@@ -131,29 +138,43 @@ HttpServer::HttpServer(ServeContext& context)
   server.set_write_timeout(kWriteTimeoutSeconds);
   server.set_payload_max_length(kLargestBody + 1);
   server.set_keep_alive_max_count(1000);
-  server.set_pre_routing_handler([this, limit](const httplib::Request& request,
-                                               httplib::Response& response) {
-    std::atomic<unsigned>& in_flight = library_->in_flight;
-    if (in_flight.fetch_add(1) >= limit) {
-      in_flight.fetch_sub(1);
-      response.status = 503;
-      response.set_header("Retry-After", "1");
-      response.set_content("busy: try again in a second\n", "text/plain; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    Reply reply;
-    try {
-      reply = answer(context_, request);
-    } catch (const std::exception& error) {
-      reply = Reply::text(500, "the server failed");
-    }
-    send(reply, response);
-    in_flight.fetch_sub(1);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  server.set_pre_routing_handler(
+      [this, limit](const httplib::Request& request, httplib::Response& response) {
+        std::atomic<unsigned>& in_flight = library_->in_flight;
+        if (in_flight.fetch_add(1) >= limit) {
+          in_flight.fetch_sub(1);
+          response.status = 503;
+          response.set_header("Retry-After", "1");
+          response.set_content("busy: try again in a second\n", "text/plain; charset=utf-8");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        // A saved view is answered once its body is read, by the handler of its route.
+        if (std::holds_alternative<serve::SaveView>(
+                serve::route_request(request.method, request.target))) {
+          in_flight.fetch_sub(1);
+          return httplib::Server::HandlerResponse::Unhandled;
+        }
+        Reply reply;
+        try {
+          reply = answer(context_, request);
+        } catch (const std::exception& error) {
+          reply = Reply::text(500, "the server failed");
+        }
+        send(reply, response);
+        in_flight.fetch_sub(1);
+        return httplib::Server::HandlerResponse::Handled;
+      });
+  take_saved_views();
 }
 
 HttpServer::~HttpServer() = default;
+
+void HttpServer::take_saved_views() {
+  library_->server.Post("/api/views",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                          send(save_view(context_, request), response);
+                        });
+}
 
 std::optional<std::string> HttpServer::bind() {
   errno = 0;
@@ -173,5 +194,9 @@ std::optional<std::string> HttpServer::bind() {
 }
 
 void HttpServer::run() { library_->server.listen_after_bind(); }
+
+void HttpServer::wait_until_listening() const {
+  while (!library_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void HttpServer::stop() { library_->server.stop(); }

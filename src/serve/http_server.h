@@ -19,9 +19,12 @@ class HttpServer {
   std::optional<std::string> bind();
   // Answers requests until stop(), from any thread, ends it.
   void run();
+  // Returns once run() listens, so that a stop() from then on ends it (one before is lost).
+  void wait_until_listening() const;
   void stop();
 
  private:
+  void take_saved_views();
   struct Library;
   ServeContext& context_;
   std::unique_ptr<Library> library_;

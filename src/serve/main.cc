@@ -21,16 +21,18 @@ int main(int argc, char** argv) {
   ServeContext context(settings);
   HttpServer server(context);
   if (const auto failure = server.bind()) {
-    std::fprintf(stderr, "lyapunov-serve: cannot listen on %s port %u: %s\n",
-                 settings.bind.c_str(), settings.port, failure->c_str());
+    std::fprintf(stderr, "lyapunov-serve: cannot listen on %s port %u: %s\n", settings.bind.c_str(),
+                 settings.port, failure->c_str());
     return 3;
   }
   std::fprintf(stderr, "lyapunov-serve: serving %s at http://%s:%u/\n", settings.directory.c_str(),
                settings.bind.c_str(), context.settings().port);
   std::thread listener([&server] { server.run(); });
+  server.wait_until_listening();
   const int signal_number = platform::wait_for_ending_signal();
   server.stop();
   listener.join();
-  std::fprintf(stderr, "lyapunov-serve: stopped by %s\n", platform::ending_signal_name(signal_number));
+  std::fprintf(stderr, "lyapunov-serve: stopped by %s\n",
+               platform::ending_signal_name(signal_number));
   return 0;
 }

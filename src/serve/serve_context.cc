@@ -11,9 +11,10 @@ constexpr std::size_t kColouringsKept = 64;
 
 std::string colour_request_key(const ColourRequest& request) {
   std::string key = request.palette + "|" + (request.equalise ? "e" : "-") + "|";
-  if (request.range) key += shortest_text(request.range->low) + ":" + shortest_text(request.range->high);
-  key += "|" + std::to_string(request.background.red) + "," + std::to_string(request.background.green) +
-         "," + std::to_string(request.background.blue);
+  if (request.range)
+    key += shortest_text(request.range->low) + ":" + shortest_text(request.range->high);
+  key += "|" + std::to_string(request.background.red) + "," +
+         std::to_string(request.background.green) + "," + std::to_string(request.background.blue);
   return key;
 }
 

@@ -85,7 +85,8 @@ Reply jobs_reply(ServeContext& context) {
     json += first ? "\n" : ",\n";
     first = false;
     if (!job) {
-      json += "{\"name\": " + json_string(name) + ", \"error\": " + json_string(failure.to_text()) + "}";
+      json += "{\"name\": " + json_string(name) + ", \"error\": " + json_string(failure.to_text()) +
+              "}";
       continue;
     }
     const FractalParams& p = job->params;
@@ -197,7 +198,8 @@ Reply tile_reply(ServeContext& context, const std::string& name, TileAddress til
     const FractalParams params = job->params;
     const LogTable& table = context.log_table();
     png = context.scheduler().compute(
-        [&params, &table, tile, colouring](fast::GridScratch& scratch) -> std::optional<std::string> {
+        [&params, &table, tile,
+         colouring](fast::GridScratch& scratch) -> std::optional<std::string> {
           const fast::FastJob fast_job = fast::make_fast_job(exponent_settings_for(params), table);
           return render_tile_png(params, fast_job, tile, colouring->colouring(), scratch);
         },
@@ -235,8 +237,8 @@ Reply save_view_reply(ServeContext& context, const std::string& name, const View
   Reply reply;
   reply.status = 201;
   reply.type = "application/json";
-  reply.body = "{\"name\": " + json_string(view_name) + ", \"file\": " +
-               json_string(view_name + ".dta") + "}\n";
+  reply.body = "{\"name\": " + json_string(view_name) +
+               ", \"file\": " + json_string(view_name + ".dta") + "}\n";
   return reply;
 }
 
@@ -268,9 +270,10 @@ Reply download_reply(ServeContext& context, const std::string& name, const ViewR
     StreamFile file(write);
     PngWriter png(file);
     bool written = png.start(size.width, size.height, texts);
-    written = written && render_fresh(shown, size, 1, fast::worker_thread_count(),
-                                      [&png](const std::uint8_t* rgb) { return png.write_row(rgb); },
-                                      kDefaultRowStoreBytes, {}, shared_colouring->colouring());
+    written = written && render_fresh(
+                             shown, size, 1, fast::worker_thread_count(),
+                             [&png](const std::uint8_t* rgb) { return png.write_row(rgb); },
+                             kDefaultRowStoreBytes, {}, shared_colouring->colouring());
     return written && png.finish();
   };
   return reply;

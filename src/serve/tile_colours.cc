@@ -20,13 +20,13 @@ std::optional<TileColours> TileColours::make(const ColourRequest& request, const
   if (colours.plan_->needs_survey()) {
     survey.emplace(colours.plan_->survey_kind());
     const PictureSize level0{640, 480};
-    render_fresh_exponents(job, level0, fast::worker_thread_count(),
-                           [&](const float* exponents) {
-                             survey->add_row(std::span<const float>(exponents, level0.width));
-                             return true;
-                           });
+    render_fresh_exponents(job, level0, fast::worker_thread_count(), [&](const float* exponents) {
+      survey->add_row(std::span<const float>(exponents, level0.width));
+      return true;
+    });
   }
   colours.colouring_ = colours.plan_->colouring(survey ? &*survey : nullptr);
-  for (const PngText& text : colours.plan_->texts()) colours.key_ += text.key + "=" + text.value + ";";
+  for (const PngText& text : colours.plan_->texts())
+    colours.key_ += text.key + "=" + text.value + ";";
   return colours;
 }

@@ -9,12 +9,13 @@ std::uint64_t level_width(std::uint32_t level) { return std::uint64_t{640} << le
 std::uint64_t level_height(std::uint32_t level) { return std::uint64_t{480} << level; }
 
 std::optional<TileExtent> tile_extent(TileAddress tile) {
-  if (tile.level > kDeepestLevel) return std::nullopt;
+  if (tile.level > serve::kDeepestLevel) return std::nullopt;
   const std::uint64_t width = level_width(tile.level), height = level_height(tile.level);
   const std::uint64_t left = std::uint64_t{tile.x} * kTileSide;
   const std::uint64_t top = std::uint64_t{tile.y} * kTileSide;
   if (left >= width || top >= height) return std::nullopt;
-  return TileExtent{left, top, static_cast<std::uint32_t>(std::min<std::uint64_t>(kTileSide, width - left)),
+  return TileExtent{left, top,
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(kTileSide, width - left)),
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(kTileSide, height - top))};
 }
 
@@ -43,7 +44,7 @@ bool axis_distinct(long double low, long double high, std::uint64_t pixels, bool
 
 std::uint32_t deepest_distinct_level(const FractalParams& job) {
   std::uint32_t deepest = 0;
-  for (std::uint32_t level = 0; level <= kDeepestLevel; ++level) {
+  for (std::uint32_t level = 0; level <= serve::kDeepestLevel; ++level) {
     if (!axis_distinct(job.amin, job.amax, level_width(level), true, job, level) ||
         !axis_distinct(job.bmin, job.bmax, level_height(level), false, job, level)) {
       break;

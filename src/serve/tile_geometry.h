@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "record/fractal_params.h"
+#include "serve/request_target.h"
 
 inline constexpr std::uint32_t kTileSide = 256;
-inline constexpr std::uint32_t kDeepestLevel = 20;
 
 struct TileAddress {
   std::uint32_t level = 0;
@@ -28,7 +28,7 @@ std::uint64_t level_height(std::uint32_t level);
 // The tile's pixels, or nothing when the level or the tile is outside the pyramid.
 std::optional<TileExtent> tile_extent(TileAddress tile);
 
-// The deepest level (at most kDeepestLevel) at which the single-precision rates still tell
+// The deepest level (at most serve::kDeepestLevel) at which the single-precision rates still tell
 // every column and every row of the job's picture apart; an axis of no extent (a line or a point
 // job) never limits it. 0 when even level 0 repeats.
 std::uint32_t deepest_distinct_level(const FractalParams& job);

@@ -42,7 +42,7 @@ TEST(TileServerTest, TilesAreTheExportsCropsEdgeTilesIncluded) {
   httplib::Client client = server.client();
   struct Case {
     std::uint32_t level, x, y, width, height;
-    std::string query;             // the tile's colour options
+    std::string query;                        // the tile's colour options
     std::vector<std::string> export_colours;  // the same for the export
   };
   const Case cases[] = {
@@ -50,7 +50,12 @@ TEST(TileServerTest, TilesAreTheExportsCropsEdgeTilesIncluded) {
       {0, 2, 1, 128, 224, "", {}},  // the corner: smaller both ways
       {0, 1, 1, 256, 224, "?palette=fire&range=-2:0.5", {"--palette", "fire", "--range=-2:0.5"}},
       {1, 4, 3, 256, 192, "", {}},
-      {1, 2, 1, 256, 256, "?palette=grey&range=-1:1&background=ff0000",
+      {1,
+       2,
+       1,
+       256,
+       256,
+       "?palette=grey&range=-1:1&background=ff0000",
        {"--palette", "grey", "--range=-1:1", "--background", "ff0000"}},
       {3, 0, 0, 256, 256, "", {}},
       {3, 11, 7, 256, 256, "", {}},
@@ -70,8 +75,9 @@ TEST(TileServerTest, TilesAreTheExportsCropsEdgeTilesIncluded) {
       ASSERT_EQ(run_export(directory, arguments).exit_code, 0);
       exports[key] = read_png(directory.file("level.png"))->picture;
     }
-    const auto reply = client.Get("/tiles/sample/" + std::to_string(c.level) + "/" +
-                                  std::to_string(c.x) + "/" + std::to_string(c.y) + ".png" + c.query);
+    const auto reply =
+        client.Get("/tiles/sample/" + std::to_string(c.level) + "/" + std::to_string(c.x) + "/" +
+                   std::to_string(c.y) + ".png" + c.query);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200) << reply->body;
     EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
@@ -126,14 +132,20 @@ TEST(TileServerTest, RequestsOutsideThePyramidOrTheFolderAreRefused) {
     int status;
   };
   const Case cases[] = {
-      {"/tiles/sample/0/3/0.png", 400},           {"/tiles/sample/0/0/2.png", 400},
-      {"/tiles/sample/13/0/0.png", 400},          {"/tiles/sample/21/0/0.png", 400},
-      {"/tiles/sample/0/-1/0.png", 400},          {"/tiles/sample/0/99999999999/0.png", 400},
-      {"/tiles/nosuch/0/0/0.png", 404},           {"/tiles/..%2Fsecret.txt/0/0/0.png", 404},
-      {"/tiles/%2e%2e/0/0/0.png", 404},           {"/thumbs/..%2fsecret.txt.png", 404},
+      {"/tiles/sample/0/3/0.png", 400},
+      {"/tiles/sample/0/0/2.png", 400},
+      {"/tiles/sample/13/0/0.png", 400},
+      {"/tiles/sample/21/0/0.png", 400},
+      {"/tiles/sample/0/-1/0.png", 400},
+      {"/tiles/sample/0/99999999999/0.png", 400},
+      {"/tiles/nosuch/0/0/0.png", 404},
+      {"/tiles/..%2Fsecret.txt/0/0/0.png", 404},
+      {"/tiles/%2e%2e/0/0/0.png", 404},
+      {"/thumbs/..%2fsecret.txt.png", 404},
       {"/tiles/sample/0/0/0.png?palette=/etc/passwd", 400},
       {"/tiles/sample/0/0/0.png?palette=fire&equalize=1&range=0:1", 400},
-      {"/assets/../secret.txt", 404},             {"/secret.txt", 404},
+      {"/assets/../secret.txt", 404},
+      {"/secret.txt", 404},
   };
   for (const Case& c : cases) {
     const auto reply = client.Get(c.target);
@@ -156,8 +168,8 @@ TEST(TileServerTest, EachEndingSignalStopsItCleanly) {
 TEST(TileServerTest, MoreRequestsThanAllowedAreAnswered503) {
   TemporaryDirectory directory;
   // Tiles that take a while: many iterations, deep in the picture.
-  serve_testing::write_job(directory.file("heavy.dta"),
-                           {"2.5", "3.4", "3.4", "4", "0", "0", "ABBABAABBAABABBABAAB", "0.5", "20000"});
+  serve_testing::write_job(directory.file("heavy.dta"), {"2.5", "3.4", "3.4", "4", "0", "0",
+                                                         "ABBABAABBAABABBABAAB", "0.5", "3000"});
   ServerProcess server(directory.path(), {"--max-requests", "1"});
   std::vector<int> statuses(6, 0);
   std::vector<std::string> retry(6);
@@ -183,6 +195,66 @@ TEST(TileServerTest, MoreRequestsThanAllowedAreAnswered503) {
   }
   EXPECT_GE(busy, 1);
   EXPECT_GE(served, 1);
+}
+
+TEST(TileServerTest, AViewIsSavedOnlyFromTheServersOwnPageAndRunsAsAJob) {
+  TemporaryDirectory directory;
+  serve_testing::write_job(directory.file("sample.dta"), kJob);
+  ServerProcess server(directory.path());
+  httplib::Client client = server.client();
+  const std::string own = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string body =
+      R"({"job": "sample", "amin": "3.0", "amax": "3.1", "bmin": "3.6", "bmax": "3.675"})";
+  struct Refused {
+    httplib::Headers headers;
+    int status;
+  };
+  const Refused refused[] = {
+      {{{"Origin", "http://evil.example"}}, 403},
+      {{{"Origin", "http://127.0.0.1:1"}}, 403},
+      {{{"Host", "evil.example:" + std::to_string(server.port())}}, 403},  // DNS rebinding
+  };
+  for (const Refused& r : refused) {
+    const auto reply = client.Post("/api/views", r.headers, body, "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, r.status) << reply->body;
+  }
+  EXPECT_FALSE(testing_support::file_exists(directory.file("sample-1.dta")));
+  const auto saved = client.Post("/api/views", {{"Origin", own}}, body, "application/json");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 201) << saved->body;
+  EXPECT_NE(saved->body.find("\"name\": \"sample-1\""), std::string::npos) << saved->body;
+  const auto second = client.Post("/api/views", {{"Origin", own}}, body, "application/json");
+  EXPECT_NE(second->body.find("sample-2"), std::string::npos) << second->body;
+  // The new job's file holds the view with the job's own sequence, start value and iterations,
+  // and lyapunov computes it to the picture the export gives of that rectangle.
+  EXPECT_EQ(testing_support::read_file(directory.file("sample-1.dta")),
+            " 3.00000000000000E+0000\r\n 3.10000000000000E+0000\r\n 3.60000000000000E+0000\r\n"
+            " 3.67500000000000E+0000\r\n0\r\n0\r\nAB\r\n 5.00000000000000E-0001\r\n8\r\n");
+  testing_support::ProcessOptions run;
+  run.directory = directory.path();
+  run.arguments = {"sample-1"};
+  run.environment = {{"LYAPUNOV_DISPLAY", "none"}};
+  ASSERT_EQ(testing_support::run_program(run).exit_code, 0);
+  ASSERT_EQ(run_export(directory, {"sample-1", "-o", "scanned.png"}).exit_code, 0);
+  ASSERT_EQ(run_export(directory, {"--job", "3.0,3.1,3.6,3.675,AB,0.5,8", "--size", "640x480", "-o",
+                                   "rendered.png"})
+                .exit_code,
+            0);
+  EXPECT_TRUE(read_png(directory.file("scanned.png"))->picture ==
+              read_png(directory.file("rendered.png"))->picture);
+  // A download of the view is the export of that rectangle at the size asked for.
+  const auto download =
+      client.Get("/download/sample.png?width=320&height=240&amin=3.0&amax=3.1&bmin=3.6&bmax=3.675");
+  ASSERT_TRUE(download);
+  ASSERT_EQ(download->status, 200) << download->body;
+  ASSERT_EQ(run_export(directory, {"--job", "3.0,3.1,3.6,3.675,AB,0.5,8", "--size", "320x240", "-o",
+                                   "small.png"})
+                .exit_code,
+            0);
+  const auto picture = decoded(directory, download->body);
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(*picture == read_png(directory.file("small.png"))->picture);
 }
 
 }  // namespace
