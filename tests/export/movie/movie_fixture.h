@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "export_fixture.h"
+#include "export/export_fixture.h"
 
 namespace movie_testing {
 
