@@ -21,10 +21,10 @@ CLIENTS, TILES = 64, 2000
 SECRET = "the-secret-outside-the-folder"
 
 
-def start(server, directory):
+def start(server, directory, environment=None):
     process = subprocess.Popen([server, directory, "--port", "0", "--cache-mib", str(CACHE_MIB),
                                 "--max-requests", "128"],
-                               stderr=subprocess.PIPE, text=True,
+                               stderr=subprocess.PIPE, text=True, env=dict(os.environ, **(environment or {})),
                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     line = process.stderr.readline()
     port = int(re.search(r"127\.0\.0\.1:(\d+)/", line).group(1))
@@ -91,6 +91,58 @@ def raw(port, data, read=True, timeout=5):
         return b"".join(chunks)
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def gone_clients(server, directory):
+    """Tiles asked for by clients that leave at once are not computed: one worker, a slow tile
+    in progress, 30 slow tiles queued behind it by clients that then close their connections.
+    The server's processor time afterwards is that of a few tiles, not of 31."""
+    process, port = start(server, directory, {"LYAPUNOV_THREADS": "1"})
+    try:
+        def ask(level, x, y):
+            s = socket.create_connection(("127.0.0.1", port))
+            s.sendall(f"GET /tiles/slow/{level}/{x}/{y}.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            return s
+        one = time.perf_counter()
+        first = ask(0, 0, 0)
+        reply = first.recv(1 << 20)
+        while b"IEND" not in reply:
+            reply += first.recv(1 << 20)
+        tile_seconds = time.perf_counter() - one
+        first.close()
+        before = cpu_seconds(process.pid)
+        keeper = ask(0, 1, 0)  # keeps the worker busy while the others queue
+        leaving = [ask(1, x, y) for x in range(5) for y in range(4)] + [ask(2, x, 0) for x in range(10)]
+        time.sleep(0.05)
+        for s in leaving:
+            s.close()
+        reply = keeper.recv(1 << 20)
+        while b"IEND" not in reply:
+            reply += keeper.recv(1 << 20)
+        keeper.close()
+        # Until the server is idle: any tile still computed shows as processor time.
+        deadline = time.perf_counter() + 40 * tile_seconds + 5
+        last = cpu_seconds(process.pid)
+        while time.perf_counter() < deadline:
+            time.sleep(0.5)
+            now = cpu_seconds(process.pid)
+            if now - last < 0.05:
+                break
+            last = now
+        spent = cpu_seconds(process.pid) - before
+        print(f"gone clients: a tile takes {tile_seconds:.2f} s; 30 tiles asked for and left: "
+              f"{spent:.2f} s of processor time after (31 tiles would be about "
+              f"{31 * tile_seconds:.1f} s)")
+        return spent < 8 * tile_seconds + 0.5
+    finally:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=30)
+
+
 def hostile_requests():
     targets = []
     names = ["..", "%2e%2e", "%2E%2E", "..%2f..%2fsecret.txt", "..%5c..%5csecret.txt", "%252e%252e",
@@ -142,6 +194,12 @@ def main():
                              ["2.5", "3.4", "3.4", "4", "0", "0", "AB", "0.5", "10"]))
         with open(os.path.join(directory, "notes.txt"), "w") as f:
             f.write(SECRET)
+        with open(os.path.join(directory, "slow.dta"), "wb") as f:
+            f.write(b"".join(v.encode() + b"\r\n" for v in
+                             ["3.9", "4", "3.9", "4", "0", "0", "AB", "0.5", "4000"]))
+        if not gone_clients(server, directory):
+            print("FAILED: tiles of clients that had gone were computed")
+            sys.exit(1)
         process, port = start(server, directory)
         failed = []
         try:
