@@ -263,8 +263,14 @@ Reply download_reply(ServeContext& context, const std::string& name, const ViewR
   texts.push_back({"source", "a view of " + name + " from lyapunov-serve, rendered afresh"});
   Reply reply;
   reply.type = "image/png";
-  reply.headers.push_back(
-      {"Content-Disposition", "attachment; filename=\"" + name + "-view.png\""});
+  // A job name may hold quotes or bytes a header's file name cannot: those become '_'.
+  std::string file_name = name + "-view.png";
+  for (char& c : file_name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    if (!plain) c = '_';
+  }
+  reply.headers.push_back({"Content-Disposition", "attachment; filename=\"" + file_name + "\""});
   auto shared_colouring = std::make_shared<TileColours>(std::move(*colouring));
   reply.stream = [shown, size, texts, shared_colouring](const Reply::Write& write) {
     StreamFile file(write);

@@ -252,6 +252,8 @@ TEST(TileServerTest, AViewIsSavedOnlyFromTheServersOwnPageAndRunsAsAJob) {
                                    "small.png"})
                 .exit_code,
             0);
+  EXPECT_EQ(download->get_header_value("Content-Disposition"),
+            "attachment; filename=\"sample-view.png\"");
   const auto picture = decoded(directory, download->body);
   ASSERT_TRUE(picture);
   EXPECT_TRUE(*picture == read_png(directory.file("small.png"))->picture);
