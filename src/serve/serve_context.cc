@@ -37,7 +37,7 @@ std::shared_ptr<const TileColours> ServeContext::colours(const ServedJob& job,
     const auto found = colours_.find(key);
     if (found != colours_.end()) return found->second;
   }
-  std::optional<TileColours> made = TileColours::make(request, job.params, *table_);
+  std::optional<TileColours> made = TileColours::make(request, job.params);
   if (!made) return nullptr;
   auto shared = std::make_shared<const TileColours>(std::move(*made));
   const std::lock_guard lock(colours_mutex_);

@@ -74,6 +74,18 @@ class StreamFile : public platform::RawFile {
   const Reply::Write& write_;
 };
 
+// The job's sequence, start value and iterations over the view's rectangle, its scan at the start.
+FractalParams job_of_view(const FractalParams& job, const ViewRectangle& view) {
+  FractalParams params = job;
+  params.amin = view.amin;
+  params.amax = view.amax;
+  params.bmin = view.bmin;
+  params.bmax = view.bmax;
+  params.cur_x = 0;
+  params.cur_y = 0;
+  return params;
+}
+
 }  // namespace
 
 Reply jobs_reply(ServeContext& context) {
@@ -216,13 +228,7 @@ Reply save_view_reply(ServeContext& context, const std::string& name, const View
   Reply failed;
   const std::optional<ServedJob> job = find_job(context, name, failed);
   if (!job) return failed;
-  FractalParams params = job->params;
-  params.amin = view.amin;
-  params.amax = view.amax;
-  params.bmin = view.bmin;
-  params.bmax = view.bmax;
-  params.cur_x = 0;
-  params.cur_y = 0;
+  const FractalParams params = job_of_view(job->params, view);
   const std::lock_guard lock(context.save_mutex());
   const std::optional<std::string> path_name = next_view_name(context.jobs().path_of(name));
   if (!path_name) return Reply::text(409, "no name is left for a view of " + name);
@@ -247,14 +253,8 @@ Reply download_reply(ServeContext& context, const std::string& name, const ViewR
   Reply failed;
   const std::optional<ServedJob> job = find_job(context, name, failed);
   if (!job) return failed;
-  FractalParams params = job->params;
-  params.amin = view.amin;
-  params.amax = view.amax;
-  params.bmin = view.bmin;
-  params.bmax = view.bmax;
-  params.cur_x = 0;
-  params.cur_y = 0;
-  std::optional<TileColours> colouring = TileColours::make(colours, params, context.log_table());
+  const FractalParams params = job_of_view(job->params, view);
+  std::optional<TileColours> colouring = TileColours::make(colours, params);
   if (!colouring) return Reply::text(400, "no such palette");
   ExportOptions options;
   options.size = size;

@@ -8,8 +8,8 @@
 #include "export/fresh_render.h"
 #include "platform/os/files.h"
 
-std::optional<TileColours> TileColours::make(const ColourRequest& request, const FractalParams& job,
-                                             const LogTable&) {
+std::optional<TileColours> TileColours::make(const ColourRequest& request,
+                                             const FractalParams& job) {
   if (!builtin_palette(request.palette)) return std::nullopt;
   ColourPlanFound found = ColourPlan::find(request, platform::file_system());
   auto* plan = std::get_if<ColourPlan>(&found);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/log_table.h"
 #include "export/colour_plan.h"
 #include "export/exponent_colouring.h"
 #include "export/export_options.h"
@@ -17,8 +16,7 @@
 class TileColours {
  public:
   // Nothing when the palette is not a built-in one: a request never names a file to open.
-  static std::optional<TileColours> make(const ColourRequest& request, const FractalParams& job,
-                                         const LogTable& table);
+  static std::optional<TileColours> make(const ColourRequest& request, const FractalParams& job);
   const ExponentColouring& colouring() const { return colouring_; }
   // A short text that tells these colours from others, for the tiles' ETag.
   const std::string& key() const { return key_; }
